@@ -1,0 +1,87 @@
+#include "game/menu.h"
+
+#include "game/elements.h"
+#include "game/highscore.h"
+#include "game/main.h"
+#include "game/round.h"
+#include "machine/keyboard.h"
+#include "machine/sound.h"
+#include "machine/text.h"
+#include "machine/video.h"
+#include "pc/cpu.h"
+
+constexpr uint16_t kMenuCue = 5000;
+
+static void HideMenuElements() {
+  for (int i = 1; i <= 100; ++i)
+    SetPaletteEntry(uint8_t(i), PaletteBuffer[0], PaletteBuffer[1], PaletteBuffer[2]);
+  SetPaletteEntry(kPlayOnlyIndex, PaletteBuffer[0], PaletteBuffer[1], PaletteBuffer[2]);
+}
+
+static void DrawHeading() {
+  DrawText(VideoMemory, 95, 10, "KOR PRODUCTIONS");
+  DrawText(VideoMemory, 125, 30, "presents");
+  DrawText(VideoMemory, 121, 60, "FALLDOWNS");
+}
+
+static void DrawTitle() {
+  CopyScreen(BackBuffer, VideoMemory);
+  DrawHeading();
+  DrawText(VideoMemory, 60, 100, "[E]asy game");
+  DrawText(VideoMemory, 60, 120, "[C]redits");
+  DrawText(VideoMemory, 180, 100, "[H]ard game");
+  DrawText(VideoMemory, 180, 120, "[Q]uit");
+  DrawText(VideoMemory, 125, 155, ("High: " + IntToText(HighScore)).c_str());
+}
+
+static void StartRound(bool hard) {
+  PlayCue(kMenuCue);
+  ShowElement(kPlayOnlyIndex);
+  ClearKeys();
+  PlayRound(hard);
+  HideMenuElements();
+}
+
+static void ShowCredits() {
+  PlayCue(kMenuCue);
+  CopyScreen(BackBuffer, VideoMemory);
+  DrawHeading();
+  DrawText(VideoMemory, 10, 100, "programming and graphics by Oda Brix");
+  DrawText(VideoMemory, 95, 130, "22 January 2001");
+  DrawText(VideoMemory, 112, 160, "version 1.1");
+  ClearKeys();
+  while (!AnyKeyDown()) Idle();
+  PlayCue(kMenuCue);
+  ClearKeys();
+}
+
+void RunMenu() {
+  HideMenuElements();
+  for (;;) {
+    DrawTitle();
+    for (;;) {
+      if (KeyState[kKeyE]) {
+        StartRound(false);
+        break;
+      }
+      if (KeyState[kKeyH]) {
+        StartRound(true);
+        break;
+      }
+      if (KeyState[kKeyC]) {
+        ShowCredits();
+        break;
+      }
+      if (KeyState[kKeyS]) {
+        SoundEnabled = !SoundEnabled;  // flipped first: the cue sounds only when switched on
+        PlayCue(kMenuCue);
+        ClearKeys();
+      }
+      WaitRetrace();
+      if (KeyState[kKeyEsc] || KeyState[kKeyQuit]) {
+        PlayCue(kMenuCue);
+        return;
+      }
+    }
+  }
+}

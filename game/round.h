@@ -1,0 +1,4 @@
+// One game, from an empty playfield to "Game Over".
+#pragma once
+
+void PlayRound(bool hard);

@@ -1,0 +1,346 @@
+#include "host/headless.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+
+#include "host/png.h"
+
+namespace {
+
+// A PC keyboard's power-on typematic setting: 0.5 s delay, 10.9 repeats a
+// second. The period is kept as an exact fraction so that a long hold does
+// not drift: repeat n comes 0.5 s + n * 10/109 s after the key went down.
+constexpr uint64_t kRepeatDelay = kMachineHz / 2;
+constexpr uint64_t kRepeatPeriodTimes109 = kMachineHz * 10;
+constexpr uint64_t kPressLength = MachineTimeOf(0.05);
+
+constexpr uint8_t kExtendedPrefix = 0xE0;
+constexpr uint8_t kBreakBit = 0x80;
+constexpr uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
+
+struct NamedKey {
+  const char* name;
+  Key key;
+};
+
+const NamedKey kNamedKeys[] = {
+    {"esc", kKeyEsc},    {"enter", kKeyEnter}, {"space", kKeySpace}, {"tab", 0x0F},
+    {"backspace", 0x0E}, {"left", kKeyLeft},   {"right", kKeyRight}, {"up", kKeyUp},
+    {"down", kKeyDown},  {"f1", 0x3B},         {"f2", 0x3C},         {"f3", 0x3D},
+    {"f4", 0x3E},        {"f5", 0x3F},         {"f6", 0x40},         {"f7", 0x41},
+    {"f8", 0x42},        {"f9", kKeyF9},       {"f10", 0x44},        {"f11", 0x57},
+    {"f12", 0x58},
+};
+
+// Set-1 make codes by position: the rows of a US keyboard.
+uint8_t LetterCode(char letter) {
+  static const char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  const char* at = std::find(kRows, kRows + sizeof kRows - 1, letter);
+  return uint8_t(0x10 + (at - kRows));
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+bool ParseSeconds(const std::string& word, uint64_t* time) {
+  size_t digits = 0, dots = 0;
+  for (char c : word) {
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      ++digits;
+    } else if (c == '.') {
+      ++dots;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || dots > 1) return false;
+  const double seconds = std::strtod(word.c_str(), nullptr);
+  if (!(seconds < 1e9)) return false;
+  *time = MachineTimeOf(seconds);
+  return true;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t\r\v\f", at);
+    if (at == std::string::npos) break;
+    const size_t end = line.find_first_of(" \t\r\v\f", at);
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::optional<Key> KeyFromName(std::string_view name) {
+  const std::string lower = Lower(name);
+  for (const NamedKey& named : kNamedKeys) {
+    if (lower == named.name) return named.key;
+  }
+  if (lower.size() == 1 && lower[0] >= 'a' && lower[0] <= 'z') return Key(LetterCode(lower[0]));
+  if (lower.size() == 1 && lower[0] >= '1' && lower[0] <= '9')
+    return Key(uint8_t(lower[0] - '0' + 1));
+  if (lower == "0") return Key(0x0B);
+  if (lower.size() >= 3 && lower.size() <= 4 && lower.compare(0, 2, "0x") == 0 &&
+      std::all_of(lower.begin() + 2, lower.end(),
+                  [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    const unsigned long code = std::strtoul(lower.c_str() + 2, nullptr, 16);
+    if (code < kBreakBit) return Key(uint8_t(code));
+  }
+  return std::nullopt;
+}
+
+bool ParseScript(const std::string& text, const std::string& name, std::vector<ScriptEvent>* events,
+                 std::string* error) {
+  events->clear();
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::vector<std::string> words = Words(line.substr(0, line.find('#')));
+    if (words.empty()) continue;
+    const std::string where = name + ":" + std::to_string(number) + ": ";
+    auto fail = [&](const std::string& what) {
+      *error = where + what;
+      return false;
+    };
+
+    ScriptEvent event{};
+    if (!ParseSeconds(words[0], &event.time)) {
+      return fail("'" + words[0] + "' is not a time in seconds");
+    }
+    if (words.size() < 2) return fail("an action must follow the time");
+    const std::string& action = words[1];
+    const bool keyed = action == "down" || action == "up" || action == "press";
+    const size_t wanted = keyed || action == "shot" ? 3 : 2;
+    if (keyed) {
+      if (words.size() < 3) return fail(action + " needs a key");
+      const std::optional<Key> key = KeyFromName(words[2]);
+      if (!key) return fail("unknown key '" + words[2] + "'");
+      event.key = *key;
+      event.action = action == "up" ? ScriptEvent::kUp : ScriptEvent::kDown;
+    } else if (action == "shot") {
+      if (words.size() < 3) return fail("shot needs a file name");
+      event.action = ScriptEvent::kShot;
+      event.path = words[2];
+    } else if (action == "quit") {
+      event.action = ScriptEvent::kQuit;
+    } else {
+      return fail("unknown action '" + action + "'");
+    }
+    if (words.size() > wanted) return fail("unexpected '" + words[wanted] + "' after " + action);
+
+    events->push_back(event);
+    if (action == "press") {
+      event.time += kPressLength;
+      event.action = ScriptEvent::kUp;
+      events->push_back(event);
+    }
+  }
+  std::stable_sort(events->begin(), events->end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+  return true;
+}
+
+HeadlessHost::~HeadlessHost() {
+  std::string ignored;
+  FinishTrace(&ignored);
+}
+
+bool HeadlessHost::Configure(const HeadlessOptions& options, std::string* error) {
+  if (!ParseScript(options.script, options.script_name, &script_, error)) return false;
+  next_event_ = 0;
+  last_activity_ = script_.empty() ? 0 : script_.back().time;
+  if (!(options.idle_limit >= 0 && options.idle_limit < 1e9)) {
+    *error = "the idle limit must be a number of seconds from 0 up";
+    return false;
+  }
+  idle_limit_ = MachineTimeOf(options.idle_limit);
+  seed_ = options.seed;
+  player_ = options.player;
+  trace_lines_ = options.trace;
+  if (!options.trace_path.empty()) {
+    trace_file_ = std::fopen(options.trace_path.c_str(), "w");
+    if (!trace_file_) {
+      *error = "cannot write " + options.trace_path + ": " + std::strerror(errno);
+      return false;
+    }
+    trace_path_ = options.trace_path;
+  }
+  return true;
+}
+
+uint64_t HeadlessHost::NextRepeat() const {
+  if (!repeating_) return kNever;
+  return repeat_from_ + kRepeatDelay + repeats_done_ * kRepeatPeriodTimes109 / 109;
+}
+
+uint64_t HeadlessHost::IdleQuitTime() const {
+  return last_activity_ > kNever - idle_limit_ ? kNever : last_activity_ + idle_limit_;
+}
+
+uint64_t HeadlessHost::WaitUntil(uint64_t deadline) {
+  uint64_t target = std::min(deadline, NextRepeat());
+  if (next_event_ < script_.size()) target = std::min(target, script_[next_event_].time);
+  if (!quit_) target = std::min(target, IdleQuitTime());
+  now_ = std::max(now_, target);
+
+  // Everything due by now, in time order; a script event goes before a
+  // repeat of the same moment, so that an up there stops the repeat.
+  while (true) {
+    const uint64_t event_time = next_event_ < script_.size() ? script_[next_event_].time : kNever;
+    const uint64_t repeat_time = NextRepeat();
+    if (event_time <= now_ && event_time <= repeat_time) {
+      Act(script_[next_event_++]);
+    } else if (repeat_time <= now_) {
+      SendCode(repeat_time, *repeating_, false);
+      ++repeats_done_;
+    } else {
+      break;
+    }
+  }
+  return now_;
+}
+
+bool HeadlessHost::TakeKeyByte(uint64_t now, uint8_t& byte) {
+  if (bytes_.empty() || bytes_.front().time > now) return false;
+  byte = bytes_.front().byte;
+  bytes_.pop_front();
+  return true;
+}
+
+bool HeadlessHost::QuitRequested() {
+  return quit_ || now_ >= IdleQuitTime();
+}
+
+TimeOfDay HeadlessHost::Clock() {
+  uint32_t hundredths;
+  if (seed_) {
+    // The seed is the time of day at program start; the clock runs on with
+    // machine time.
+    hundredths =
+        uint32_t((*seed_ % kHundredthsPerDay + now_ * 100 / kMachineHz) % kHundredthsPerDay);
+  } else {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
+    const int64_t centis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
+    hundredths =
+        uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 100 +
+                 std::clamp<int64_t>(centis, 0, 99));
+  }
+  const uint32_t seconds = hundredths / 100;
+  return TimeOfDay{uint8_t(seconds / 3600), uint8_t(seconds / 60 % 60), uint8_t(seconds % 60),
+                   uint8_t(hundredths % 100)};
+}
+
+void HeadlessHost::Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) {
+  if (!vram_) {
+    vram_ = vram;
+    dac_ = dac;
+  }
+  if (player_) player_(Screen{time, vram, dac}, *this);
+}
+
+void HeadlessHost::Trace(uint64_t time, const char* line) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%.6f %s", double(time) / double(kMachineHz), line);
+  if (trace_lines_) trace_lines_->push_back(text);
+  if (trace_file_) {
+    std::fputs(text, trace_file_);
+    std::fputc('\n', trace_file_);
+  }
+}
+
+bool HeadlessHost::FinishTrace(std::string* error) {
+  if (!trace_file_) return true;
+  const bool failed = std::ferror(trace_file_) != 0;
+  const bool closed = std::fclose(trace_file_) == 0;
+  trace_file_ = nullptr;
+  if (failed || !closed) {
+    *error = "cannot write " + trace_path_ + ": " + std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+void HeadlessHost::SendCode(uint64_t time, Key key, bool release) {
+  if (key.extended) bytes_.push_back({time, kExtendedPrefix});
+  bytes_.push_back({time, uint8_t(key.make | (release ? kBreakBit : 0))});
+}
+
+void HeadlessHost::Down(uint64_t time, Key key) {
+  SendCode(time, key, false);
+  repeating_ = key;
+  repeat_from_ = time;
+  repeats_done_ = 0;
+}
+
+void HeadlessHost::Up(uint64_t time, Key key) {
+  SendCode(time, key, true);
+  if (repeating_ == key) repeating_.reset();
+}
+
+void HeadlessHost::Act(const ScriptEvent& event) {
+  switch (event.action) {
+    case ScriptEvent::kDown:
+      Down(event.time, event.key);
+      break;
+    case ScriptEvent::kUp:
+      Up(event.time, event.key);
+      break;
+    case ScriptEvent::kShot: {
+      std::string error;
+      if (!Shot(event.path, &error)) std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+      break;
+    }
+    case ScriptEvent::kQuit:
+      quit_ = true;
+      break;
+  }
+}
+
+void HeadlessHost::KeyDown(Key key) {
+  Down(now_, key);
+  last_activity_ = std::max(last_activity_, now_);
+}
+
+void HeadlessHost::KeyUp(Key key) {
+  Up(now_, key);
+  last_activity_ = std::max(last_activity_, now_);
+}
+
+void HeadlessHost::Press(Key key) {
+  Down(now_, key);
+  // The release joins the script's events, after those of its own moment.
+  ScriptEvent release{now_ + kPressLength, ScriptEvent::kUp, key, {}};
+  const auto at =
+      std::upper_bound(script_.begin() + next_event_, script_.end(), release.time,
+                       [](uint64_t time, const ScriptEvent& event) { return time < event.time; });
+  script_.insert(at, release);
+  last_activity_ = std::max(last_activity_, release.time);
+}
+
+bool HeadlessHost::Shot(const std::string& path, std::string* error) {
+  std::vector<uint8_t> rgb;
+  if (vram_) {
+    rgb = FrameToRgb(vram_, dac_);
+  } else {
+    rgb.assign(320 * 200 * 3, 0);  // nothing shown yet
+  }
+  return WritePng(path, rgb.data(), 320, 200, error);
+}

@@ -1,0 +1,116 @@
+// falldowns: the game on this computer. The host is chosen by the
+// environment, so that the command line stays the game's own:
+// FALLDOWNS_HOST=sdl (the default) opens a window, FALLDOWNS_HOST=headless
+// runs the test harness with FALLDOWNS_INPUT, FALLDOWNS_TRACE,
+// FALLDOWNS_SEED and FALLDOWNS_IDLE_LIMIT.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/headless.h"
+#include "host/run.h"
+#ifdef FALLDOWNS_WITH_SDL
+#include "host/sdl_host.h"
+#endif
+
+namespace {
+
+// Exit codes of the harness itself, as BSD's sysexits name them.
+constexpr int kExitUsage = 64;
+constexpr int kExitUnavailable = 69;
+
+bool ReadWholeFile(const char* path, std::string* text, std::string* error) {
+  FILE* file = std::fopen(path, "rb");
+  if (file) {
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (!failed) return true;
+  }
+  *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+  return false;
+}
+
+bool AllDigits(const std::string& text, bool allow_point) {
+  size_t digits = 0, points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (allow_point && c == '.') {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && points <= 1;
+}
+
+// The headless host's settings from the environment; false with a message.
+bool HeadlessFromEnvironment(HeadlessOptions* options, std::string* error) {
+  if (const char* input = std::getenv("FALLDOWNS_INPUT")) {
+    if (!ReadWholeFile(input, &options->script, error)) return false;
+    options->script_name = input;
+  }
+  if (const char* trace = std::getenv("FALLDOWNS_TRACE")) options->trace_path = trace;
+  if (const char* seed = std::getenv("FALLDOWNS_SEED")) {
+    const std::string text = seed;
+    errno = 0;
+    const unsigned long long value = std::strtoull(seed, nullptr, 10);
+    if (!AllDigits(text, false) || errno == ERANGE || value > UINT32_MAX) {
+      *error = "FALLDOWNS_SEED must be a whole number from 0 to 4294967295, not '" + text + "'";
+      return false;
+    }
+    options->seed = uint32_t(value);
+  }
+  if (const char* limit = std::getenv("FALLDOWNS_IDLE_LIMIT")) {
+    const std::string text = limit;
+    if (!AllDigits(text, true)) {
+      *error = "FALLDOWNS_IDLE_LIMIT must be a number of seconds, not '" + text + "'";
+      return false;
+    }
+    options->idle_limit = std::strtod(limit, nullptr);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const char* choice = std::getenv("FALLDOWNS_HOST");
+  std::unique_ptr<Host> host;
+  std::string error;
+
+  if (!choice || std::strcmp(choice, "sdl") == 0) {
+#ifdef FALLDOWNS_WITH_SDL
+    host = OpenSdlHost(&error);
+#else
+    error = "built without SDL";
+#endif
+    if (!host) {
+      std::fprintf(stderr, "falldowns: cannot open a window: %s\n", error.c_str());
+      return kExitUnavailable;
+    }
+    return RunProgram(*host, args);
+  }
+
+  if (std::strcmp(choice, "headless") != 0) {
+    std::fprintf(stderr, "falldowns: FALLDOWNS_HOST must be sdl or headless\n");
+    return kExitUsage;
+  }
+  HeadlessOptions options;
+  auto headless = std::make_unique<HeadlessHost>();
+  if (!HeadlessFromEnvironment(&options, &error) || !headless->Configure(options, &error)) {
+    std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  const int code = RunProgram(*headless, args);
+  if (!headless->FinishTrace(&error)) std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+  return code;
+}

@@ -1,0 +1,75 @@
+#include "host/png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+std::vector<uint8_t> FrameToRgb(const uint8_t* frame, const uint8_t* dac) {
+  std::vector<uint8_t> rgb(320 * 200 * 3);
+  for (int i = 0; i < 320 * 200; ++i) {
+    const uint8_t* entry = dac + frame[i] * 3;
+    for (int c = 0; c < 3; ++c) {
+      const uint8_t level = entry[c] & 63;
+      rgb[i * 3 + c] = uint8_t(level << 2 | level >> 4);
+    }
+  }
+  return rgb;
+}
+
+bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
+              std::string* error) {
+  // Written beside the target and renamed, so a reader never sees half a file.
+  const std::string temporary = path + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    *error = path + ": cannot encode PNG";
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, rgb + size_t(y) * width * 3);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  const bool written = std::fflush(file) == 0 && !std::ferror(file);
+  if (std::fclose(file) != 0 || !written ||
+      std::rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReadPng(const std::string& path, std::vector<uint8_t>* rgb, int* width, int* height,
+             std::string* error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    *error = path + ": " + image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  rgb->resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr)) {
+    *error = path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  *width = int(image.width);
+  *height = int(image.height);
+  return true;
+}

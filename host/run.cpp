@@ -1,0 +1,25 @@
+#include "host/run.h"
+
+#include "game/main.h"
+#include "pc/cpu.h"
+#include "pc/dos.h"
+
+int RunProgram(Host& host, const std::vector<std::string>& args) {
+  PcReset(&host);
+  // DOS hands the program its command line as one tail of words.
+  std::string tail;
+  for (const std::string& word : args) {
+    if (!tail.empty()) tail += ' ';
+    tail += word;
+  }
+  DosReset(tail);
+  try {
+    return GameMain();
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  } catch (const QuitSignal&) {
+    // The game ends itself on a quit; this only keeps a stray one from
+    // taking the host down with it.
+    return 0;
+  }
+}

@@ -1,0 +1,368 @@
+#include "host/sdl_host.h"
+
+#include <SDL.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/sdl_keys.h"
+#include "host/sdl_wave.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 200;
+constexpr int kFrameBytes = kFrameWidth * kFrameHeight;
+constexpr int kDacBytes = 256 * 3;
+// The frame is shown at 4:3, each pixel 1.2 times as tall as wide.
+constexpr int kShownHeight = 240;
+// Input is pumped at most once a frame: each pump costs a wake-up's worth.
+constexpr uint64_t kPumpCycles = kMachineHz / 70;
+constexpr int16_t kToneAmplitude = 5000;
+
+volatile std::sig_atomic_t QuitSignalled = 0;
+
+void OnQuitSignal(int) { QuitSignalled = 1; }
+
+// True when `driver` is one of the names in SDL_VIDEODRIVER.
+bool DriverAskedFor(const char* driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!asked) return false;
+  const size_t length = std::strlen(driver);
+  for (const char* name = asked; *name;) {
+    const char* end = std::strchr(name, ',');
+    const size_t size = end ? size_t(end - name) : std::strlen(name);
+    if (size == length && strncasecmp(name, driver, length) == 0) return true;
+    if (!end) break;
+    name = end + 1;
+  }
+  return false;
+}
+
+class SdlHost final : public Host {
+ public:
+  ~SdlHost() override {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    if (frame_log_) std::fclose(frame_log_);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+  }
+
+  bool Open(std::string* error);
+
+  uint64_t Now() override {
+    const auto since = SteadyClock::now() - start_;
+    const uint64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    return ns / 1000000000 * kMachineHz + ns % 1000000000 * kMachineHz / 1000000000;
+  }
+
+  uint64_t WaitUntil(uint64_t deadline) override {
+    uint64_t now = Now();
+    while (now < deadline) {
+      const uint64_t pump_at = last_pump_ + kPumpCycles;
+      std::this_thread::sleep_until(WallTime(std::min(deadline, pump_at)));
+      now = Now();
+      if (now >= pump_at) {
+        const size_t queued = keys_.size();
+        const bool quit = quit_;
+        PumpEvents(now);
+        if (keys_.size() != queued || quit_ != quit) return now;
+      }
+    }
+    if (now >= last_pump_ + kPumpCycles) PumpEvents(now);
+    return now;
+  }
+
+  bool TakeKeyByte(uint64_t now, uint8_t& byte) override {
+    if (keys_.empty() || keys_.front().time > now) return false;
+    byte = keys_.front().byte;
+    keys_.pop_front();
+    return true;
+  }
+
+  bool QuitRequested() override { return quit_ || QuitSignalled; }
+
+  TimeOfDay Clock() override {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local = {};
+    localtime_r(&seconds, &local);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return {uint8_t(local.tm_hour), uint8_t(local.tm_min), uint8_t(local.tm_sec),
+            uint8_t(ms % 1000 / 10)};
+  }
+
+  void Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) override {
+    bool present = graphics_ && (stale_ || std::memcmp(vram, shown_vram_, kFrameBytes) != 0 ||
+                                 std::memcmp(dac, shown_dac_, kDacBytes) != 0);
+    if (present) {
+      std::memcpy(shown_vram_, vram, kFrameBytes);
+      std::memcpy(shown_dac_, dac, kDacBytes);
+      Present();
+    }
+    if (frame_log_) {
+      std::fprintf(frame_log_, "retrace %.6f %.6f %d\n", double(time) / kMachineHz,
+                   double(Now()) / kMachineHz, present ? 1 : 0);
+    }
+  }
+
+  void ModeSet(uint64_t /*time*/, uint8_t mode) override {
+    // The window stands for the VGA's graphics screen; the text screen is
+    // the terminal the program was started from.
+    graphics_ = mode == 0x13;
+    if (graphics_) {
+      SDL_ShowWindow(window_);
+      SDL_RaiseWindow(window_);
+      stale_ = true;
+    } else {
+      SDL_HideWindow(window_);
+    }
+  }
+
+  void Speaker(uint64_t time, uint32_t divisor) override {
+    if (frame_log_) std::fprintf(frame_log_, "speaker %.6f %u\n", double(time) / kMachineHz, divisor);
+    if (!audio_) return;
+    std::lock_guard<std::mutex> lock(speaker_mutex_);
+    speaker_changes_.push_back({time, divisor});
+  }
+
+ private:
+  struct KeyByte {
+    uint64_t time;
+    uint8_t byte;
+  };
+
+  SteadyClock::time_point WallTime(uint64_t time) const {
+    const uint64_t ns = time / kMachineHz * 1000000000 + time % kMachineHz * 1000000000 / kMachineHz;
+    return start_ + std::chrono::nanoseconds(ns);
+  }
+
+  void OpenAudio();
+  void PumpEvents(uint64_t now);
+  void Key(const SDL_KeyboardEvent& key, uint64_t now);
+  void Present();
+
+  static void FillAudio(void* self, Uint8* stream, int bytes);
+
+  SteadyClock::time_point start_;
+  Uint32 start_ticks_ = 0;  // SDL's event clock at start_
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool graphics_ = false;    // in mode 0x13: the window shows the frame
+  bool fullscreen_ = false;
+  bool stale_ = true;  // the window lost its picture: present at the next retrace
+  uint8_t shown_vram_[kFrameBytes] = {};
+  uint8_t shown_dac_[kDacBytes] = {};
+
+  SdlKeyboard keyboard_;
+  std::deque<KeyByte> keys_;
+  uint64_t last_pump_ = 0;
+  bool quit_ = false;
+
+  SDL_AudioDeviceID audio_ = 0;
+  // The one hand-over between threads: speaker changes for the audio thread.
+  std::mutex speaker_mutex_;
+  std::vector<std::pair<uint64_t, uint32_t>> speaker_changes_;
+  std::unique_ptr<SdlSpeakerWave> wave_;  // the audio thread's own
+
+  FILE* frame_log_ = nullptr;  // FALLDOWNS_FRAME_LOG: each retrace and speaker change
+};
+
+bool SdlHost::Open(std::string* error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The software renderer is the cheapest here for one small frame a change.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  // Without a display SDL quietly falls back to drivers that show nothing;
+  // the game would run unseen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0) &&
+      !DriverAskedFor(driver)) {
+    *error = std::string("no display found (SDL offers only its ") + driver + " video driver)";
+    return false;
+  }
+
+  int scale = 3;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    scale = std::max(1, std::min(usable.w * 3 / 4 / kFrameWidth, usable.h * 3 / 4 / kShownHeight));
+  }
+  window_ = SDL_CreateWindow("FALLDOWNS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kFrameWidth * scale, kShownHeight * scale,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kFrameWidth, kFrameHeight);
+  }
+  if (!texture_) {
+    *error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kFrameWidth, kShownHeight);
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+
+  if (const char* path = std::getenv("FALLDOWNS_FRAME_LOG")) frame_log_ = std::fopen(path, "w");
+
+  start_ = SteadyClock::now();
+  start_ticks_ = SDL_GetTicks();
+  OpenAudio();
+
+  // Closing by signal takes the same road as closing the window; a second
+  // signal ends the program at once, should the shutdown hang.
+  struct sigaction action = {};
+  action.sa_handler = OnQuitSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  return true;
+}
+
+// Audio is opened on its own: with no sound device SDL may initialise its
+// audio and then fail to open a device. Either way the game plays silent.
+void SdlHost::OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec wanted = {};
+  wanted.freq = 48000;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  wanted.callback = FillAudio;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained = {};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (!audio_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  wave_ = std::make_unique<SdlSpeakerWave>(obtained.freq, obtained.samples, kToneAmplitude);
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+void SdlHost::FillAudio(void* self, Uint8* stream, int bytes) {
+  SdlHost* host = static_cast<SdlHost*>(self);
+  {
+    std::lock_guard<std::mutex> lock(host->speaker_mutex_);
+    for (const auto& [time, divisor] : host->speaker_changes_) host->wave_->Change(time, divisor);
+    host->speaker_changes_.clear();
+  }
+  host->wave_->Render(host->Now(), reinterpret_cast<int16_t*>(stream), bytes / 2);
+}
+
+void SdlHost::PumpEvents(uint64_t now) {
+  last_pump_ = now;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            quit_ = true;
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+            stale_ = true;
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        Key(event.key, now);
+        break;
+    }
+  }
+}
+
+void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
+  const SdlKeyBytes out = keyboard_.Event(key.keysym.scancode, key.state == SDL_PRESSED,
+                                          key.repeat != 0, (key.keysym.mod & KMOD_ALT) != 0);
+  if (out.toggle_fullscreen) {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    stale_ = true;
+  }
+  // Each key reaches the machine at the time it was pressed, not at the
+  // pump; never later than now, never before the bytes already queued.
+  const uint64_t ms = Uint32(key.timestamp - start_ticks_);
+  uint64_t time = std::min(now, ms * kMachineHz / 1000);
+  if (!keys_.empty()) time = std::max(time, keys_.back().time);
+  for (int i = 0; i < out.count; ++i) keys_.push_back({time, out.bytes[i]});
+}
+
+void SdlHost::Present() {
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    uint32_t colour = 0xFF000000;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t level = shown_dac_[i * 3 + c] & 63;
+      colour |= (level << 2 | level >> 4) << (16 - 8 * c);
+    }
+    colours[i] = colour;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+    for (int y = 0; y < kFrameHeight; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+      const uint8_t* source = shown_vram_ + y * kFrameWidth;
+      for (int x = 0; x < kFrameWidth; ++x) row[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(texture_);
+  }
+
+  // The largest 4:3 picture the window holds, black bars around it.
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  SDL_Rect shown = {0, 0, width, height};
+  if (width * 3 > height * 4) {
+    shown.w = height * 4 / 3;
+  } else {
+    shown.h = width * 3 / 4;
+  }
+  shown.x = (width - shown.w) / 2;
+  shown.y = (height - shown.h) / 2;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &shown);
+  SDL_RenderPresent(renderer_);
+  stale_ = false;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> OpenSdlHost(std::string* error) {
+  auto host = std::make_unique<SdlHost>();
+  if (!host->Open(error)) return nullptr;
+  return host;
+}

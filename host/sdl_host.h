@@ -1,0 +1,13 @@
+// The window in which a person plays: SDL's window, audio, keys and the wall
+// clock behind the Host interface.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+
+// Opens the window (hidden until the program sets mode 0x13) and, if it
+// can, the audio device; without one the game runs silent. Returns null with
+// a reason when no window can be opened.
+std::unique_ptr<Host> OpenSdlHost(std::string* error);

@@ -1,0 +1,195 @@
+#include "pc/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+
+static std::string CommandTail;
+uint32_t DosFreeMemory;
+
+constexpr int kFirstHandle = 5;  // 0..4 are the standard devices
+constexpr int kHandleCount = 20;
+
+struct DosFile {
+  int fd = -1;
+  bool written = false;
+};
+static DosFile Files[kHandleCount];
+static std::map<uint8_t*, uint32_t> Blocks;
+
+// What a PC with 640 KiB has left once DOS and the program are loaded.
+constexpr uint32_t kConventionalFree = 560 * 1024;
+
+void DosReset(const std::string& command_tail) {
+  for (DosFile& file : Files) {
+    if (file.fd >= 0) close(file.fd);
+    file = DosFile{};
+  }
+  for (auto& [block, size] : Blocks) delete[] block;
+  Blocks.clear();
+  CommandTail = command_tail;
+  DosFreeMemory = kConventionalFree;
+}
+
+static uint16_t ErrorFromErrno(int error, uint16_t fault) {
+  switch (error) {
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EEXIST:
+      return kDosAccessDenied;
+    case EBADF:
+      return kDosInvalidHandle;
+    case ENOMEM:
+      return kDosNotEnoughMemory;
+    case EIO:
+      return fault;
+  }
+  return kDosGeneralFailure;
+}
+
+static DosFile* FileOf(uint16_t handle) {
+  if (handle < kFirstHandle || handle >= kHandleCount || Files[handle].fd < 0) return nullptr;
+  return &Files[handle];
+}
+
+static uint16_t Attach(int fd, bool written, uint16_t& handle) {
+  for (int h = kFirstHandle; h < kHandleCount; ++h) {
+    if (Files[h].fd < 0) {
+      Files[h] = DosFile{fd, written};
+      handle = uint16_t(h);
+      return kDosOk;
+    }
+  }
+  close(fd);
+  return kDosTooManyOpenFiles;
+}
+
+// Only ordinary files open as files: a directory of that name is access
+// denied, as on DOS, and a pipe or device must not block the program.
+static uint16_t OpenFile(const char* name, int flags, bool written, uint16_t& handle) {
+  const int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return ErrorFromErrno(errno, kDosGeneralFailure);
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Attach(fd, written, handle);
+}
+
+uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
+  static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  if (mode > kDosOpenReadWrite) return 12;  // invalid access code
+  return OpenFile(name, kFlags[mode], mode != kDosOpenRead, handle);
+}
+
+uint16_t DosCreate(const char* name, uint16_t& handle) {
+  return OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC, true, handle);
+}
+
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  done = 0;
+  DosFile* file = FileOf(handle);
+  if (!file) return kDosInvalidHandle;
+  while (done < count) {
+    const ssize_t n = read(file->fd, static_cast<uint8_t*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorFromErrno(errno, kDosReadFault);
+    if (n == 0) break;  // end of file
+    done = uint16_t(done + n);
+  }
+  return kDosOk;
+}
+
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  done = 0;
+  DosFile* file = FileOf(handle);
+  if (!file) return kDosInvalidHandle;
+  while (done < count) {
+    const ssize_t n = write(file->fd, static_cast<const uint8_t*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    // A full disk (or a file size limit) is no error on DOS: the write
+    // just stores fewer bytes than asked.
+    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
+    if (n < 0) return ErrorFromErrno(errno, kDosWriteFault);
+    done = uint16_t(done + n);
+  }
+  return kDosOk;
+}
+
+uint16_t DosClose(uint16_t handle) {
+  DosFile* file = FileOf(handle);
+  if (!file) return kDosInvalidHandle;
+  // Closing commits a written file to the disk, so a score saved is a
+  // score kept.
+  int error = 0;
+  if (file->written && fsync(file->fd) != 0 && errno != EINVAL) error = errno;
+  if (close(file->fd) != 0 && !error) error = errno;
+  *file = DosFile{};
+  return error ? ErrorFromErrno(error, kDosWriteFault) : uint16_t(kDosOk);
+}
+
+uint16_t DosRename(const char* from, const char* to) {
+  if (std::rename(from, to) != 0) return ErrorFromErrno(errno, kDosGeneralFailure);
+  return kDosOk;
+}
+
+uint16_t DosDelete(const char* name) {
+  if (unlink(name) != 0) return ErrorFromErrno(errno, kDosGeneralFailure);
+  return kDosOk;
+}
+
+uint8_t* DosAllocate(uint32_t bytes) {
+  const uint32_t size = (bytes + 15) & ~15u;  // whole paragraphs
+  if (size > DosFreeMemory) return nullptr;
+  uint8_t* block = new uint8_t[size > 65536 ? size : 65536]();
+  Blocks[block] = size;
+  DosFreeMemory -= size;
+  return block;
+}
+
+void DosFree(uint8_t* block) {
+  auto it = Blocks.find(block);
+  if (it == Blocks.end()) return;
+  DosFreeMemory += it->second;
+  delete[] block;
+  Blocks.erase(it);
+}
+
+InterruptHandler DosGetVector(uint8_t vector) { return InterruptVectors[vector]; }
+
+void DosSetVector(uint8_t vector, InterruptHandler handler) { InterruptVectors[vector] = handler; }
+
+TimeOfDay DosGetTime() { return PcHost->Clock(); }
+
+const std::string& DosCommandTail() { return CommandTail; }
+
+void DosWriteString(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+void DosExit(uint8_t code) {
+  std::fflush(stdout);
+  for (DosFile& file : Files) {
+    if (file.fd >= 0) close(file.fd);
+    file = DosFile{};
+  }
+  throw ProgramExit{code};
+}

@@ -1,0 +1,55 @@
+// The DOS services the program calls. Files live in the current directory;
+// every failure is a DOS error number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/cpu.h"
+
+enum DosError : uint16_t {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNotEnoughMemory = 8,
+  kDosWriteFault = 29,
+  kDosReadFault = 30,
+  kDosGeneralFailure = 31,
+};
+
+enum DosOpenMode : uint8_t { kDosOpenRead = 0, kDosOpenWrite = 1, kDosOpenReadWrite = 2 };
+
+void DosReset(const std::string& command_tail);
+
+// Functions 0x3D, 0x3C, 0x3F, 0x40, 0x3E, 0x56, 0x41. A read or write that
+// meets the end of the file or a full disk succeeds with fewer bytes done.
+uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle);
+uint16_t DosCreate(const char* name, uint16_t& handle);
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
+uint16_t DosClose(uint16_t handle);
+uint16_t DosRename(const char* from, const char* to);  // replaces `to` whole
+uint16_t DosDelete(const char* name);
+
+// Function 0x48: a block of at least `bytes` bytes from free memory, or
+// nullptr. Blocks are whole 64 KiB segments, so a 16-bit offset never
+// leaves one.
+uint8_t* DosAllocate(uint32_t bytes);
+void DosFree(uint8_t* block);  // function 0x49
+extern uint32_t DosFreeMemory;  // bytes still free
+
+InterruptHandler DosGetVector(uint8_t vector);               // 0x35
+void DosSetVector(uint8_t vector, InterruptHandler handler);  // 0x25
+TimeOfDay DosGetTime();                                       // 0x2C
+
+// The command tail of the program's PSP: the words after its name.
+const std::string& DosCommandTail();
+
+// Standard output.
+void DosWriteString(const char* text);
+
+// Function 0x4C: ends the program.
+[[noreturn]] void DosExit(uint8_t code);

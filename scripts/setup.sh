@@ -1,0 +1,43 @@
+# Sourced by ./play and ./run-tests: installs the Debian packages that are
+# missing, then configures and builds into build/.
+
+need_packages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null; then
+      sudo=(sudo)
+    else
+      echo "error: missing packages (${missing[*]}) and neither root nor sudo to install them." >&2
+      echo "Install them with your package manager, then run this again." >&2
+      exit 1
+    fi
+  fi
+  if ! command -v apt-get >/dev/null; then
+    echo "error: missing packages (${missing[*]}) and no apt-get to install them." >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq &&
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
+    echo "error: could not install ${missing[*]} with apt-get." >&2
+    exit 1
+  }
+}
+
+build_game() {
+  cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake --build "$ROOT/build" -j"$(nproc)" "$@" || {
+    echo "error: the build failed (see the messages above)." >&2
+    exit 1
+  }
+}
+
+GAME_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
+TEST_PACKAGES=(xvfb xauth xdotool imagemagick libx11-dev)

@@ -1,0 +1,79 @@
+// DOS file services on real files: every failure a DOS error number.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "fake_host.h"
+#include "pc/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PcReset(&host);
+    DosReset("");
+    char pattern[] = "/tmp/falldowns-dos-XXXXXX";
+    dir = mkdtemp(pattern);
+    old = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  FakeHost host;
+  fs::path dir, old;
+};
+
+TEST_F(DosTest, OpenFailuresAreDosErrors) {
+  uint16_t handle;
+  EXPECT_EQ(DosOpen("missing.dat", kDosOpenRead, handle), kDosFileNotFound);
+  EXPECT_EQ(DosOpen("no/such.dat", kDosOpenRead, handle), kDosFileNotFound);
+  std::ofstream("plain") << "x";
+  EXPECT_EQ(DosOpen("plain/x", kDosOpenRead, handle), kDosPathNotFound);
+  fs::create_directory("folder");
+  EXPECT_EQ(DosOpen("folder", kDosOpenRead, handle), kDosAccessDenied);
+  EXPECT_EQ(DosCreate("folder", handle), kDosAccessDenied);
+  uint16_t done;
+  char byte;
+  EXPECT_EQ(DosRead(3, &byte, 1, done), kDosInvalidHandle);
+  EXPECT_EQ(DosClose(17), kDosInvalidHandle);
+}
+
+TEST_F(DosTest, ReadStopsShortAtTheEndOfTheFile) {
+  std::ofstream("five") << "12345";
+  uint16_t handle, done;
+  ASSERT_EQ(DosOpen("five", kDosOpenRead, handle), kDosOk);
+  char buffer[16];
+  EXPECT_EQ(DosRead(handle, buffer, 16, done), kDosOk);
+  EXPECT_EQ(done, 5);
+  EXPECT_EQ(DosClose(handle), kDosOk);
+}
+
+TEST_F(DosTest, HandlesRunOutAfterFifteenFiles) {
+  std::ofstream("f") << "x";
+  uint16_t handle;
+  for (int i = 0; i < 15; ++i) ASSERT_EQ(DosOpen("f", kDosOpenRead, handle), kDosOk);
+  EXPECT_EQ(DosOpen("f", kDosOpenRead, handle), kDosTooManyOpenFiles);
+}
+
+TEST_F(DosTest, CreateEmptiesAndRenameReplaces) {
+  std::ofstream("old") << "old contents";
+  uint16_t handle, done;
+  ASSERT_EQ(DosCreate("new", handle), kDosOk);
+  EXPECT_EQ(DosWrite(handle, "57\r\n", 4, done), kDosOk);
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(DosClose(handle), kDosOk);
+  EXPECT_EQ(DosRename("new", "old"), kDosOk);
+  EXPECT_EQ(fs::file_size("old"), 4u);
+  EXPECT_FALSE(fs::exists("new"));
+}
+
+}  // namespace
