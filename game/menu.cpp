@@ -60,25 +60,25 @@ void RunMenu() {
   for (;;) {
     DrawTitle();
     for (;;) {
-      if (KeyState[kKeyE]) {
+      if (KeyState[kScanE]) {
         StartRound(false);
         break;
       }
-      if (KeyState[kKeyH]) {
+      if (KeyState[kScanH]) {
         StartRound(true);
         break;
       }
-      if (KeyState[kKeyC]) {
+      if (KeyState[kScanC]) {
         ShowCredits();
         break;
       }
-      if (KeyState[kKeyS]) {
+      if (KeyState[kScanS]) {
         SoundEnabled = !SoundEnabled;  // flipped first: the cue sounds only when switched on
         PlayCue(kMenuCue);
         ClearKeys();
       }
       WaitRetrace();
-      if (KeyState[kKeyEsc] || KeyState[kKeyQuit]) {
+      if (KeyState[kScanEsc] || KeyState[kScanQuit]) {
         PlayCue(kMenuCue);
         return;
       }

@@ -142,7 +142,7 @@ static void Pause() {
   PlayCue(5000);
   ClearKeys();
   DrawText(VideoMemory, 130, 95, "Pause");
-  while (!KeyState[kKeyF9]) Idle();
+  while (!KeyState[kScanF9]) Idle();
   CopyScreen(BackBuffer, VideoMemory);
   PlayCue(5000);
   TickCount = paused_at;  // the pause does not count towards the lanes
@@ -186,17 +186,17 @@ static void Play(bool hard) {
   do {
     SpawnThreshold = int16_t(std::min(10 * Hundreds + Tens + (hard ? 17 : 2), 45));
 
-    if (KeyState[kKeyEsc]) {
+    if (KeyState[kScanEsc]) {
       PlayCue(5000);
       QuitRequested = true;
     }
-    if (KeyState[kKeyLeft]) --CatcherPosition;
-    if (KeyState[kKeyRight]) ++CatcherPosition;
-    if (KeyState[kKeyS]) {
+    if (KeyState[kScanLeft]) --CatcherPosition;
+    if (KeyState[kScanRight]) ++CatcherPosition;
+    if (KeyState[kScanS]) {
       SoundEnabled = !SoundEnabled;
       PlayCue(5000);
     }
-    if (KeyState[kKeyF9]) Pause();
+    if (KeyState[kScanF9]) Pause();
     ClearKeys();
     CatcherPosition = std::clamp<int16_t>(CatcherPosition, 1, 3);
 

@@ -8,15 +8,15 @@
 extern uint8_t KeyState[128];
 extern InterruptHandler SavedKeyboardVector;
 
-constexpr uint8_t kKeyEsc = 0x01;
-constexpr uint8_t kKeyE = 0x12;
-constexpr uint8_t kKeyQuit = 0x1E;  // A on QWERTY, Q on AZERTY
-constexpr uint8_t kKeyS = 0x1F;
-constexpr uint8_t kKeyH = 0x23;
-constexpr uint8_t kKeyC = 0x2E;
-constexpr uint8_t kKeyF9 = 0x43;
-constexpr uint8_t kKeyLeft = 0x4B;
-constexpr uint8_t kKeyRight = 0x4D;
+constexpr uint8_t kScanEsc = 0x01;
+constexpr uint8_t kScanE = 0x12;
+constexpr uint8_t kScanQuit = 0x1E;  // A on QWERTY, Q on AZERTY
+constexpr uint8_t kScanS = 0x1F;
+constexpr uint8_t kScanH = 0x23;
+constexpr uint8_t kScanC = 0x2E;
+constexpr uint8_t kScanF9 = 0x43;
+constexpr uint8_t kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D;
 
 void InstallKeyboard();
 void RemoveKeyboard();

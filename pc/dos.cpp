@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -33,6 +34,9 @@ void DosReset(const std::string& command_tail) {
   Blocks.clear();
   CommandTail = command_tail;
   DosFreeMemory = kConventionalFree;
+  // A file size limit then shows as a short write, as a full disk does,
+  // instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 static uint16_t ErrorFromErrno(int error, uint16_t fault) {

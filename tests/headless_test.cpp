@@ -407,3 +407,58 @@ TEST(HeadlessPlayer, ThePlayerSeesEveryRetraceAndKeysActAtItsTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether any pixel of the rectangle is lit: on a picture of index 0 only
+// the texts are.
+bool Lit(const Screen& screen, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (screen.Pixel(x, y) != 0) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(InTemporaryDirectory, APlayerWatchesTheScreenAndGoesThroughTheCreditsAndOut) {
+  std::ofstream("fall.pic", std::ios::binary) << std::string(64000, '\0');
+  enum { kWaitingForTitle, kInCredits, kBackAtTitle, kQuitting } stage = kWaitingForTitle;
+  std::vector<std::string> trace;
+  HeadlessOptions options;
+  options.seed = 7;
+  options.trace = &trace;
+  options.idle_limit = 30;
+  options.player = [&](const Screen& screen, HeadlessHost& host) {
+    const bool title = Lit(screen, 0, 60, 320, 76);      // "FALLDOWNS"
+    const bool credits = Lit(screen, 18, 100, 60, 116);  // "programming and..."
+    if (stage == kWaitingForTitle && title && !credits) {
+      host.Press(0x2E);  // C
+      stage = kInCredits;
+    } else if (stage == kInCredits && credits) {
+      host.Press(kKeyEsc);  // any key ends the credits
+      stage = kBackAtTitle;
+    } else if (stage == kBackAtTitle && title && !credits) {
+      host.Press(kKeyEsc);
+      stage = kQuitting;
+    }
+  };
+  std::string error;
+  EXPECT_EQ(RunHeadless(options, &error), 0) << error;
+  EXPECT_EQ(stage, kQuitting);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().substr(trace.back().find(' ') + 1), "mode text");
+  // Well before the idle limit: the Esc ended the program.
+  EXPECT_LT(std::stod(trace.back()), 5.0);
+}
+
+TEST(HeadlessRun, BadOptionsDoNotStartTheProgram) {
+  HeadlessOptions options;
+  options.script = "1 hold E";
+  options.script_name = "keys.txt";
+  std::string error;
+  EXPECT_EQ(RunHeadless(options, &error), 64);
+  EXPECT_EQ(error, "keys.txt:1: unknown action 'hold'");
+}
+
+}  // namespace

@@ -31,7 +31,9 @@ enum class Flip { kNone, kMirror, kTurn };
 uint8_t* Frame;
 std::string* Error;
 
-bool IsElement(uint8_t index) { return (index >= 1 && index <= 100) || index == kPlayOnlyIndex; }
+bool IsElement(uint8_t index) {
+  return (index >= 1 && index <= 100) || index == kPlayOnlyIndex;
+}
 
 void Fail(const std::string& reason) {
   if (Error->empty()) *Error = reason;
@@ -332,8 +334,7 @@ void DrawCasing() {
   DrawLabel("FALLDOWNS", label_left + 1, kLcdBottom + 9, 2, kCasingBlack);
   DrawLabel("FALLDOWNS", label_left, kLcdBottom + 8, 2, kFixedOrange);
   Fill(kLcdLeft - 6, kLcdBottom + 13, label_left - 8, kLcdBottom + 15, kFixedGreen);
-  Fill(label_left + label_width + 7, kLcdBottom + 13, kLcdRight + 6, kLcdBottom + 15,
-       kFixedGreen);
+  Fill(label_left + label_width + 7, kLcdBottom + 13, kLcdRight + 6, kLcdBottom + 15, kFixedGreen);
 }
 
 struct Placed {
@@ -377,7 +378,8 @@ const Placed kRunners[] = {
 };
 
 void DrawElements() {
-  for (const Placed& cell : kFallers) DrawFigure(kFaller, cell.centre, cell.top, cell.index, cell.flip);
+  for (const Placed& cell : kFallers)
+    DrawFigure(kFaller, cell.centre, cell.top, cell.index, cell.flip);
 
   for (int position = 1; position <= 3; ++position)
     DrawFigure(kCatcher, kColumn[position], 132, uint8_t(kCatcherIndex + position));
@@ -418,24 +420,10 @@ bool DrawPlayfield(uint8_t* frame, std::string* error) {
 }
 
 void PreviewPalette(bool elements_shown, uint8_t* palette) {
-  // The game's start-up colours.
-  std::memset(palette, 0, 256 * 3);
-  auto set = [&](int index, uint8_t red, uint8_t green, uint8_t blue) {
-    palette[index * 3] = red;
-    palette[index * 3 + 1] = green;
-    palette[index * 3 + 2] = blue;
-  };
-  set(kBackgroundIndex, 50, 50, 50);
-  set(kFixedGreen, 0, 35, 0);
-  set(kFixedOrange, 63, 32, 0);
-  set(kFixedBlue, 0, 25, 63);
-  for (int k = 0; k <= 20; ++k) set(220 + k, uint8_t(20 + 2 * k), 0, 0);
-
-  for (int index = 0; index < 256; ++index)
-    if (IsElement(uint8_t(index))) {
-      if (elements_shown)
-        set(index, 0, 0, 0);
-      else
-        set(index, palette[0], palette[1], palette[2]);
-    }
+  InitPalette();  // the game's start-up colours
+  std::memcpy(palette, PaletteBuffer, sizeof PaletteBuffer);
+  for (int index = 0; index < 256; ++index) {
+    if (!IsElement(uint8_t(index))) continue;
+    for (int c = 0; c < 3; ++c) palette[index * 3 + c] = elements_shown ? 0 : PaletteBuffer[c];
+  }
 }

@@ -1,0 +1,297 @@
+// The playfield picture as the build draws it: every element where the game
+// and a player expect it, and calm ground under the game's texts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/elements.h"
+#include "host/png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every element of the element map, in index order.
+std::vector<uint8_t> ElementIndices() {
+  std::vector<uint8_t> indices;
+  for (int position = 1; position <= 3; ++position) indices.push_back(kCatcherIndex + position);
+  for (int lane = 1; lane <= 3; ++lane)
+    for (int cell = 1; cell <= LaneCellCount(lane); ++cell)
+      indices.push_back(LaneCellIndex(lane, cell));
+  for (int frame = 1; frame <= 6; ++frame) indices.push_back(kMissPathIndex + frame);
+  for (int miss = 1; miss <= 4; ++miss) indices.push_back(kMissMarkerIndex + miss);
+  for (int base : {kHundredsBase, kTensBase, kUnitsBase})
+    for (int segment = 1; segment <= 7; ++segment) indices.push_back(uint8_t(base + segment));
+  indices.push_back(kPlayOnlyIndex);
+  return indices;
+}
+
+bool IsElement(uint8_t index) {
+  static const std::vector<uint8_t> elements = ElementIndices();
+  return std::find(elements.begin(), elements.end(), index) != elements.end();
+}
+
+// Where an index is painted: its bounding box, centre and pixel count.
+struct Extent {
+  int left = 320, right = -1, top = 200, bottom = -1, pixels = 0;
+  double sum_x = 0, sum_y = 0;
+  void Add(int x, int y) {
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+    ++pixels, sum_x += x, sum_y += y;
+  }
+  void Add(const Extent& other) {
+    left = std::min(left, other.left), right = std::max(right, other.right);
+    top = std::min(top, other.top), bottom = std::max(bottom, other.bottom);
+    pixels += other.pixels, sum_x += other.sum_x, sum_y += other.sum_y;
+  }
+  double X() const { return sum_x / pixels; }
+  double Y() const { return sum_y / pixels; }
+};
+
+class PictureTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string bytes = ReadFile(FALLDOWNS_PICTURE);
+    picture_.assign(bytes.begin(), bytes.end());
+    extents_.assign(256, Extent());
+    if (picture_.size() < 64000) return;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) extents_[Pixel(x, y)].Add(x, y);
+  }
+
+  void SetUp() override { ASSERT_EQ(picture_.size(), 64000u) << FALLDOWNS_PICTURE; }
+
+  static uint8_t Pixel(int x, int y) { return picture_[y * 320 + x]; }
+  static const Extent& Of(int index) { return extents_[index]; }
+
+  // What a player reads from a score digit whose lit segments are `lit`
+  // (bit s - 1 for segment s): each of the seven places of a seven-segment
+  // digit is looked at within the digit's outline, by position alone.
+  static int ReadDigit(int base, uint8_t lit) {
+    Extent digit;
+    for (int segment = 1; segment <= 7; ++segment) digit.Add(Of(base + segment));
+    struct Place {
+      double left, right, top, bottom;
+    };
+    // Top, upper right, lower right, bottom, lower left, upper left, middle.
+    const Place places[7] = {{0.3, 0.7, 0.0, 0.12}, {0.8, 1.0, 0.2, 0.4}, {0.8, 1.0, 0.6, 0.8},
+                             {0.3, 0.7, 0.88, 1.0}, {0.0, 0.2, 0.6, 0.8}, {0.0, 0.2, 0.2, 0.4},
+                             {0.3, 0.7, 0.45, 0.55}};
+    int seen = 0;
+    for (int place = 0; place < 7; ++place) {
+      const Place& p = places[place];
+      const double width = digit.right - digit.left, height = digit.bottom - digit.top;
+      for (int y = digit.top; y <= digit.bottom; ++y)
+        for (int x = digit.left; x <= digit.right; ++x) {
+          const double u = (x - digit.left) / width, v = (y - digit.top) / height;
+          const int index = Pixel(x, y);
+          if (u >= p.left && u <= p.right && v >= p.top && v <= p.bottom && index > base &&
+              index <= base + 7 && (lit >> (index - base - 1) & 1))
+            seen |= 1 << place;
+        }
+    }
+    // The seven-segment shapes of 0 to 9, as a player knows them.
+    const int shapes[10] = {0b0111111, 0b0000110, 0b1011011, 0b1001111, 0b1100110,
+                            0b1101101, 0b1111101, 0b0000111, 0b1111111, 0b1101111};
+    for (int value = 0; value < 10; ++value)
+      if (shapes[value] == seen) return value;
+    return seen == 0 ? -1 : -2;  // blank, or no digit at all
+  }
+
+  static std::vector<uint8_t> picture_;
+  static std::vector<Extent> extents_;
+};
+
+std::vector<uint8_t> PictureTest::picture_;
+std::vector<Extent> PictureTest::extents_;
+
+TEST_F(PictureTest, UsesOnlyElementsBackgroundFixedColoursAndBlack) {
+  std::set<int> stray;
+  for (int index = 1; index < 256; ++index) {
+    if (!Of(index).pixels || IsElement(uint8_t(index))) continue;
+    const bool fixed_colour = index >= kFixedGreen && index <= kFixedBlue;
+    const bool fixed_black = (index >= 101 && index <= 199) || (index >= 203 && index <= 219) ||
+                             (index >= 241 && index <= 254);
+    if (!fixed_colour && !fixed_black) stray.insert(index);
+  }
+  // Spare indices up to 100 are hidden in play and text reds would glow.
+  EXPECT_TRUE(stray.empty()) << "first stray index " << *stray.begin();
+  EXPECT_GT(Of(kBackgroundIndex).pixels, 320 * 200 / 3) << "the LCD is most of the picture";
+}
+
+TEST_F(PictureTest, PaintsEveryElementAsAVisibleShape) {
+  for (uint8_t index : ElementIndices()) {
+    SCOPED_TRACE("element " + std::to_string(index));
+    // A digit segment is a bar of a few dozen pixels, a figure more.
+    EXPECT_GE(Of(index).pixels, 20);
+    // Elements sit on the LCD: none touches the frame's edge.
+    EXPECT_GT(Of(index).left, 0);
+    EXPECT_LT(Of(index).right, 319);
+  }
+}
+
+TEST_F(PictureTest, DigitsReadAsTheGameLightsThem) {
+  for (int base : {kHundredsBase, kTensBase, kUnitsBase}) {
+    SCOPED_TRACE("digit base " + std::to_string(base));
+    for (int value = 0; value < 10; ++value)
+      EXPECT_EQ(ReadDigit(base, DigitSegments[value]), value) << "shown " << value;
+    EXPECT_EQ(ReadDigit(base, 0), -1) << "a blank digit shows nothing";
+  }
+  // 1 lights only the right-hand posts; 8 covers all of 0 and adds the middle.
+  const Extent& top = Of(kUnitsBase + 1);
+  for (int segment : {2, 3}) EXPECT_GT(Of(kUnitsBase + segment).left, top.X());
+  const Extent& middle = Of(kUnitsBase + 7);
+  EXPECT_GT(middle.top, Of(kUnitsBase + 1).bottom);
+  EXPECT_LT(middle.bottom, Of(kUnitsBase + 4).top);
+  // Hundreds, tens, units from left to right on one row.
+  EXPECT_LT(Of(kHundredsBase + 4).right, Of(kTensBase + 4).left);
+  EXPECT_LT(Of(kTensBase + 4).right, Of(kUnitsBase + 4).left);
+  EXPECT_EQ(Of(kHundredsBase + 1).top, Of(kUnitsBase + 1).top);
+}
+
+TEST_F(PictureTest, FiguresFallDownTheirLaneIntoTheCatchersBasket) {
+  // The fall paths: lane 3 falls through cells 1 to 3 only.
+  const int path_cells[4] = {0, 5, 4, 3};
+  for (int lane = 1; lane <= 3; ++lane) {
+    SCOPED_TRACE("lane " + std::to_string(lane));
+    const Extent& catcher = Of(kCatcherIndex + lane);
+    for (int cell = 1; cell < path_cells[lane]; ++cell)
+      EXPECT_LT(Of(LaneCellIndex(lane, cell)).bottom, Of(LaneCellIndex(lane, cell + 1)).top)
+          << "cell " << cell << " lies above the next";
+    const Extent& last = Of(LaneCellIndex(lane, path_cells[lane]));
+    EXPECT_LT(last.bottom, catcher.top);
+    EXPECT_GT(last.X(), catcher.left);
+    EXPECT_LT(last.X(), catcher.right);
+    if (lane > 1) {
+      EXPECT_GT(catcher.left, Of(kCatcherIndex + lane - 1).right);
+    }
+    EXPECT_EQ(catcher.top, Of(kCatcherIndex + 1).top) << "the catchers stand in one row";
+  }
+  // The hold loop lies beside lane 3's path, below where figures enter.
+  Extent path;
+  for (int cell = 1; cell <= 3; ++cell) path.Add(Of(LaneCellIndex(3, cell)));
+  for (int cell = 4; cell <= 5; ++cell) {
+    const Extent& loop = Of(LaneCellIndex(3, cell));
+    EXPECT_GT(loop.left, path.right) << "cell " << cell;
+    EXPECT_GT(loop.top, Of(LaneCellIndex(3, 1)).top) << "cell " << cell;
+    EXPECT_LT(loop.bottom, Of(LaneCellIndex(3, 3)).top) << "cell " << cell;
+  }
+}
+
+TEST_F(PictureTest, AMissedFigureLandsUnderItsLaneAndRunsOffToTheLeft) {
+  for (int frame = 1; frame <= 6; ++frame) {
+    const Extent& runner = Of(kMissPathIndex + frame);
+    EXPECT_GT(runner.top, Of(kCatcherIndex + 1).bottom) << "frame " << frame;
+    if (frame > 1) {
+      EXPECT_LT(runner.right, Of(kMissPathIndex + frame - 1).left) << "frame " << frame;
+    }
+  }
+  // The first frame a miss plays is 3 for lane 1, 2 for lane 2, 1 for lane 3.
+  for (int lane = 1; lane <= 3; ++lane) {
+    const Extent& landing = Of(kMissPathIndex + 4 - lane);
+    EXPECT_GT(landing.X(), Of(kCatcherIndex + lane).left) << "lane " << lane;
+    EXPECT_LT(landing.X(), Of(kCatcherIndex + lane).right) << "lane " << lane;
+  }
+  for (int miss = 2; miss <= 4; ++miss)
+    EXPECT_GT(Of(kMissMarkerIndex + miss).left, Of(kMissMarkerIndex + miss - 1).right);
+}
+
+// A text as DrawText lays it out: glyphs from x + 8, shadow one further.
+struct Text {
+  int x, y;
+  std::string text;
+  bool in_play;   // drawn over lit elements
+  int crossings;  // colour changes allowed along a row of its ground
+};
+
+const Text kTexts[] = {
+    {95, 10, "KOR PRODUCTIONS", false, 0},
+    {125, 30, "presents", false, 0},
+    {121, 60, "FALLDOWNS", false, 0},
+    {60, 100, "[E]asy game", false, 0},
+    {60, 120, "[C]redits", false, 0},
+    {180, 100, "[H]ard game", false, 0},
+    {180, 120, "[Q]uit", false, 0},
+    {125, 155, "High: -32768", false, 0},
+    // The one line wider than the LCD crosses its frame on either side.
+    {10, 100, "programming and graphics by Oda Brix", false, 8},
+    {95, 130, "22 January 2001", false, 0},
+    {112, 160, "version 1.1", false, 0},
+    {130, 95, "Pause", true, 0},
+    {120, 95, "Game Over", true, 0},
+};
+
+TEST_F(PictureTest, TextsFallOnCalmGround) {
+  for (const Text& text : kTexts) {
+    SCOPED_TRACE(text.text);
+    const int left = text.x + 8, right = text.x + 8 * int(text.text.size()) + 8;
+    for (int y = text.y; y <= text.y + 16; ++y) {
+      int crossings = 0;
+      for (int x = left; x <= right; ++x) {
+        const uint8_t index = Pixel(x, y);
+        // Hidden elements show the background, as on the title screen.
+        const uint8_t seen = IsElement(index) ? kBackgroundIndex : index;
+        if (x > left && seen != (IsElement(Pixel(x - 1, y)) ? 0 : Pixel(x - 1, y))) ++crossings;
+        if (text.crossings == 0) {
+          ASSERT_EQ(seen, kBackgroundIndex) << "at " << x << "," << y;
+        }
+        if (text.in_play) {
+          ASSERT_FALSE(IsElement(index)) << "element under it at " << x << "," << y;
+        }
+      }
+      ASSERT_LE(crossings, text.crossings) << "row " << y;
+    }
+  }
+}
+
+// The tool beside the built picture draws the same bytes every time, and
+// its previews show the LCD empty and full.
+TEST_F(PictureTest, TheToolDrawsTheSamePictureEveryRunWithPreviews) {
+  const fs::path built(FALLDOWNS_PICTURE);
+  const fs::path tool = built.parent_path() / "make_picture";
+  const fs::path dir = fs::temp_directory_path() / ("picture_test_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (int run = 0; run < 2; ++run) {
+    const std::string command = tool.string() + " " + (dir / "fall.pic").string() + " " +
+                                (dir / "hidden.png").string() + " " + (dir / "shown.png").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(ReadFile(dir / "fall.pic"), ReadFile(built)) << "run " << run;
+  }
+  for (const bool shown : {false, true}) {
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPng((dir / (shown ? "shown.png" : "hidden.png")).string(), &rgb, &width,
+                        &height, &error))
+        << error;
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 200);
+    const size_t background = size_t(Of(kBackgroundIndex).top * 320 + Of(kBackgroundIndex).left);
+    for (size_t i = 0; i < 64000; ++i) {
+      if (!IsElement(picture_[i])) continue;
+      const uint8_t* pixel = &rgb[i * 3];
+      if (shown)
+        ASSERT_EQ(pixel[0] | pixel[1] | pixel[2], 0) << "element " << int(picture_[i]);
+      else
+        ASSERT_TRUE(std::equal(pixel, pixel + 3, &rgb[background * 3]))
+            << "element " << int(picture_[i]);
+    }
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The falldowns program as a user starts it, on the headless host: each run
+// a fresh directory, its own fall.pic, a script for the keys, and the trace
+// of what the machine did.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "host/png.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kMachineHz = 1193180;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+  std::vector<std::string> trace;  // the lines, without their times
+  std::vector<double> times;       // each line's time
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/program_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // fall.pic of `size` bytes: the built picture where there is one, cut
+  // short or lengthened with zeros.
+  void Picture(size_t size) {
+    std::string bytes = ReadFile(FALLDOWNS_PICTURE);
+    bytes.resize(size, '\0');
+    std::ofstream(dir_ / "fall.pic", std::ios::binary) << bytes;
+  }
+
+  // Runs the program in the directory with `script` as its input; `env`
+  // adds variables or, with a value of nullopt, removes them.
+  Result Run(const std::vector<std::string>& args, const std::string& script,
+             const std::map<std::string, std::optional<std::string>>& env = {}) {
+    std::ofstream(dir_ / "script.txt") << script;
+    std::map<std::string, std::optional<std::string>> settings = {
+        {"FALLDOWNS_HOST", "headless"},   {"FALLDOWNS_INPUT", "script.txt"},
+        {"FALLDOWNS_TRACE", "trace.txt"}, {"FALLDOWNS_SEED", "1"},
+        {"FALLDOWNS_IDLE_LIMIT", "60"},
+    };
+    for (const auto& [name, value] : env) settings[name] = value;
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+      if (std::strncmp(*entry, "FALLDOWNS_", 10) != 0) environment.push_back(*entry);
+    }
+    for (const auto& [name, value] : settings) {
+      if (value) environment.push_back(name + "=" + *value);
+    }
+    std::vector<std::string> words = {FALLDOWNS_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (std::string& word : words) argv.push_back(word.data());
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(125);
+      const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(126);
+    }
+    Result result;
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(dir_ / "stdout.txt");
+    result.err = ReadFile(dir_ / "stderr.txt");
+    std::istringstream trace(ReadFile(dir_ / "trace.txt"));
+    for (std::string line; std::getline(trace, line);) {
+      const size_t blank = line.find(' ');
+      result.times.push_back(std::stod(line.substr(0, blank)));
+      result.trace.push_back(line.substr(blank + 1));
+    }
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+// The divisors counter 0 was given, in order.
+std::vector<int> TimerDivisors(const Result& result) {
+  std::vector<int> divisors;
+  for (const std::string& line : result.trace) {
+    if (line.rfind("timer ", 0) == 0) divisors.push_back(std::stoi(line.substr(6)));
+  }
+  return divisors;
+}
+
+const char kMissingMessage[] = "Probleem!!! Kan bestand niet vinden\\.\r?\n";
+const char kShortMessage[] = "Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n";
+
+TEST_F(Program, APictureThatCannotBeReadEndsTheProgramWithTheMachineRestored) {
+  struct Case {
+    const char* what;
+    std::optional<size_t> size;  // none: no file
+    bool directory;
+    const char* out;  // a pattern
+    int code;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false, kMissingMessage, 1},
+      {"a directory", std::nullopt, true, kMissingMessage, 1},
+      {"empty", 0, false, kShortMessage, 100},
+      {"one byte short", 63999, false, kShortMessage, 100},
+      {"exactly one picture", 64000, false, "", 0},
+      {"one byte more", 64001, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "fall.pic");
+    if (c.size) Picture(*c.size);
+    if (c.directory) fs::create_directory(dir_ / "fall.pic");
+    const Result result = Run({}, "1 quit\n");
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(c.out))) << "stdout: " << result.out;
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.err, "");
+    // Whatever the end, the timer is back at its normal rate and the
+    // display in text mode.
+    ASSERT_FALSE(result.trace.empty());
+    EXPECT_EQ(result.trace.back(), "mode text");
+    const std::vector<int> divisors = TimerDivisors(result);
+    ASSERT_GE(divisors.size(), 2u);
+    EXPECT_EQ(std::vector<int>(divisors.end() - 2, divisors.end()),
+              (std::vector<int>{11931, 65535}));
+  }
+}
+
+TEST_F(Program, TheTurboOptionSetsTheTimerRate) {
+  struct Case {
+    std::vector<std::string> args;
+    int divisor;
+  };
+  const Case cases[] = {
+      {{}, 11931},
+      {{"-turbo", "100"}, 5965},
+      {{"-turbo", "200"}, 3977},
+      {{"-turbo", "500"}, 3977},
+      {{"-TURBO", "50"}, 11931},
+  };
+  Picture(64000);
+  for (const Case& c : cases) {
+    const Result result = Run(c.args, "1 quit\n");
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, "");
+    const std::vector<int> divisors = TimerDivisors(result);
+    ASSERT_GE(divisors.size(), 2u);
+    // Set once at start-up, put back to the system's rate at the end.
+    EXPECT_EQ(std::vector<int>(divisors.end() - 2, divisors.end()),
+              (std::vector<int>{c.divisor, 65535}))
+        << testing::PrintToString(c.args);
+  }
+}
+
+TEST_F(Program, ACueSoundsUntilItsFifthTick) {
+  // The credits' cue sounds while the game waits for a key without waiting
+  // for the retrace, so no tick is dropped. The tone ends at the tick that
+  // brings SoundTicks to 5. Every (ChainLimit + 1)-th tick goes on to the
+  // system's clock handler, which raises the user tick once more, so one of
+  // the five can come with the tick before it: four or five clock ticks.
+  struct Case {
+    std::vector<std::string> args;
+    int divisor;
+  };
+  const Case cases[] = {{{}, 11931}, {{"-turbo", "200"}, 3977}};
+  Picture(64000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Result result = Run(c.args, "1 press C\n2 quit\n");
+    EXPECT_EQ(result.code, 0);
+    size_t tone = 0;
+    while (tone < result.trace.size() && result.trace[tone].rfind("tone ", 0) != 0) ++tone;
+    ASSERT_LT(tone, result.trace.size()) << "no cue";
+    EXPECT_EQ(result.trace[tone], "tone 5013");  // 1193180 / 238
+    size_t silence = tone + 1;
+    while (silence < result.trace.size() && result.trace[silence] != "silence") ++silence;
+    ASSERT_LT(silence, result.trace.size());
+    EXPECT_GE(result.times[tone], 1.0);
+
+    // The silence falls on a tick; count the ticks since the tone began.
+    const double period = c.divisor / kMachineHz;
+    const double periods = (result.times[silence] - result.times[tone]) / period;
+    const int ticks = int(std::ceil(periods - 0.001));
+    EXPECT_GE(ticks, 4) << periods << " tick periods";
+    EXPECT_LE(ticks, 5) << periods << " tick periods";
+  }
+}
+
+TEST_F(Program, AShotShowsTheTitleScreen) {
+  Picture(64000);
+  const Result result = Run({}, "0.5 shot title.png\n1 quit\n");
+  EXPECT_EQ(result.code, 0);
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  std::string error;
+  ASSERT_TRUE(ReadPng((dir_ / "title.png").string(), &rgb, &width, &height, &error)) << error;
+  ASSERT_EQ(width * height, 64000);
+  // Index 0 is the light-grey background, (50, 50, 50) of 63.
+  if (ReadFile(FALLDOWNS_PICTURE).empty()) {
+    EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 3),
+              (std::vector<uint8_t>{203, 203, 203}));
+  }
+  EXPECT_NE(rgb, std::vector<uint8_t>(rgb.size(), 0)) << "the shot is black";
+}
+
+TEST_F(Program, WithoutInputTheHostQuitsAfterTheIdleLimit) {
+  Picture(64000);
+  const Result result =
+      Run({}, "", {{"FALLDOWNS_INPUT", std::nullopt}, {"FALLDOWNS_IDLE_LIMIT", "2.5"}});
+  EXPECT_EQ(result.code, 0);
+  ASSERT_FALSE(result.trace.empty());
+  EXPECT_EQ(result.trace.back(), "mode text");
+  EXPECT_NEAR(result.times.back(), 2.5, 0.05);
+  EXPECT_TRUE(fs::exists(dir_ / "high.dat")) << "not the normal shutdown";
+}
+
+TEST_F(Program, BadHostSettingsStopTheProgramBeforeItStarts) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::optional<std::string>> env;
+    const char* script;
+    const char* err;  // a pattern
+  };
+  const Case cases[] = {
+      {"unknown host",
+       {{"FALLDOWNS_HOST", "bogus"}},
+       "1 quit\n",
+       "falldowns: FALLDOWNS_HOST must be sdl or headless\n"},
+      {"bad key",
+       {},
+       "1 press E\n\n3 press Foo\n",
+       "falldowns: script\\.txt:3: unknown key 'Foo'\n"},
+      {"no script file",
+       {{"FALLDOWNS_INPUT", "none.txt"}},
+       "",
+       "falldowns: cannot read none\\.txt: No such file or directory\n"},
+      {"trace not writable",
+       {{"FALLDOWNS_TRACE", "no/such/dir/trace.txt"}},
+       "1 quit\n",
+       "falldowns: cannot write no/such/dir/trace\\.txt: .*\n"},
+      {"bad seed", {{"FALLDOWNS_SEED", "12x"}}, "1 quit\n", "falldowns: FALLDOWNS_SEED .*\n"},
+      {"seed too large",
+       {{"FALLDOWNS_SEED", "4294967296"}},
+       "1 quit\n",
+       "falldowns: FALLDOWNS_SEED .*\n"},
+      {"bad idle limit",
+       {{"FALLDOWNS_IDLE_LIMIT", "-5"}},
+       "1 quit\n",
+       "falldowns: FALLDOWNS_IDLE_LIMIT .*\n"},
+  };
+  Picture(64000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "trace.txt");
+    const Result result = Run({}, c.script, c.env);
+    EXPECT_EQ(result.code, 64);
+    EXPECT_TRUE(std::regex_match(result.err, std::regex(c.err))) << "stderr: " << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.trace.empty());
+    EXPECT_FALSE(fs::exists(dir_ / "high.dat")) << "the program ran";
+  }
+}
+
+}  // namespace
