@@ -43,7 +43,9 @@ void LoadPalette(const uint8_t* table) {
     SetPaletteEntry(uint8_t(i), table[i * 3], table[i * 3 + 1], table[i * 3 + 2]);
 }
 
-void ShowElement(uint8_t index) { SetPaletteEntry(index, 0, 0, 0); }
+void ShowElement(uint8_t index) {
+  SetPaletteEntry(index, 0, 0, 0);
+}
 
 void HideElement(uint8_t index) {
   SetPaletteEntry(index, PaletteBuffer[0], PaletteBuffer[1], PaletteBuffer[2]);
@@ -85,7 +87,9 @@ void ShowDigit(int16_t digit, int16_t base) {
     if (DigitSegments[digit] >> (s - 1) & 1) ShowElement(uint8_t(base + s));
 }
 
-void ClearLanes() { std::memset(LaneCells, 0, sizeof LaneCells); }
+void ClearLanes() {
+  std::memset(LaneCells, 0, sizeof LaneCells);
+}
 
 bool LanesEmpty() {
   for (int lane = 1; lane <= 3; ++lane)

@@ -15,8 +15,12 @@ extern bool LaneCells[4][6];
 // The element map: which palette index is which element.
 constexpr uint8_t kBackgroundIndex = 0;
 constexpr uint8_t kCatcherIndex = 0;  // + position 1..3
-constexpr int LaneCellCount(int lane) { return lane == 2 ? 4 : 5; }
-constexpr uint8_t LaneCellIndex(int lane, int cell) { return uint8_t(10 * lane + cell); }
+constexpr int LaneCellCount(int lane) {
+  return lane == 2 ? 4 : 5;
+}
+constexpr uint8_t LaneCellIndex(int lane, int cell) {
+  return uint8_t(10 * lane + cell);
+}
 constexpr uint8_t kMissPathIndex = 40;    // + frame 1..6
 constexpr uint8_t kMissMarkerIndex = 50;  // + miss 1..4
 constexpr uint8_t kHundredsBase = 60;     // + segment 1..7

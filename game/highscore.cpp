@@ -76,4 +76,6 @@ void SaveHighScore() {
   }
 }
 
-std::string IntToText(int32_t value) { return std::to_string(value); }
+std::string IntToText(int32_t value) {
+  return std::to_string(value);
+}

@@ -36,7 +36,9 @@ struct Lane {
 constexpr Lane kLane1 = {1, 5, 1, 200, 3};
 constexpr Lane kLane2 = {2, 4, 2, 400, 2};
 
-static int32_t Score() { return 100 * int32_t(Hundreds) + 10 * Tens + Units; }
+static int32_t Score() {
+  return 100 * int32_t(Hundreds) + 10 * Tens + Units;
+}
 
 static void Judge(int16_t catch_position, int16_t miss_start) {
   if (CatcherPosition == catch_position) {

@@ -44,8 +44,7 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   const bool written = std::fflush(file) == 0 && !std::ferror(file);
-  if (std::fclose(file) != 0 || !written ||
-      std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     *error = path + ": " + std::strerror(errno);
     std::remove(temporary.c_str());
     return false;

@@ -73,6 +73,10 @@ class SdlHost final : public Host {
     return ns / 1000000000 * kMachineHz + ns % 1000000000 * kMachineHz / 1000000000;
   }
 
+  // Machine time follows the wall clock but is never carried past the
+  // deadline: a late wake-up must not skip the event the machine woke for,
+  // such as a retrace two scan lines long. After a late wake the machine
+  // catches up event by event, without sleeping.
   uint64_t WaitUntil(uint64_t deadline) override {
     uint64_t now = Now();
     while (now < deadline) {
@@ -83,24 +87,21 @@ class SdlHost final : public Host {
         const size_t queued = keys_.size();
         const bool quit = quit_;
         PumpEvents(now);
-        if (keys_.size() != queued || quit_ != quit) return now;
+        if (keys_.size() != queued || quit_ != quit) return std::min(now, deadline);
       }
     }
     if (now >= last_pump_ + kPumpCycles) PumpEvents(now);
-    return now;
+    return std::min(now, deadline);
   }
 
   bool TakeKeyByte(uint64_t now, uint8_t& byte) override {
     if (keys_.empty() || keys_.front().time > now) return false;
     byte = keys_.front().byte;
-    fprintf(stderr, "took %x\n", byte);
     keys_.pop_front();
     return true;
   }
 
   bool QuitRequested() override { return quit_ || QuitSignalled; }
-  bool Tracing() override { return true; }
-  void Trace(uint64_t t, const char* line) override { if (strncmp(line, "palette", 7)) fprintf(stderr, "T %.3f %s\n", t / 1193180.0, line); }
 
   TimeOfDay Clock() override {
     const auto now = std::chrono::system_clock::now();
@@ -141,7 +142,6 @@ class SdlHost final : public Host {
   }
 
   void Speaker(uint64_t time, uint32_t divisor) override {
-    fprintf(stderr, "speaker %u\n", divisor);
     if (frame_log_) std::fprintf(frame_log_, "speaker %.6f %u\n", double(time) / kMachineHz, divisor);
     if (!audio_) return;
     std::lock_guard<std::mutex> lock(speaker_mutex_);
@@ -280,7 +280,6 @@ void SdlHost::FillAudio(void* self, Uint8* stream, int bytes) {
 }
 
 void SdlHost::PumpEvents(uint64_t now) {
-  static int n; if (++n % 70 == 0) fprintf(stderr, "pump %d\n", n);
   last_pump_ = now;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -310,7 +309,6 @@ void SdlHost::PumpEvents(uint64_t now) {
 }
 
 void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
-  fprintf(stderr, "key %d %d %d\n", key.keysym.scancode, key.state, key.repeat);
   const SdlKeyBytes out = keyboard_.Event(key.keysym.scancode, key.state == SDL_PRESSED,
                                           key.repeat != 0, (key.keysym.mod & KMOD_ALT) != 0);
   if (out.toggle_fullscreen) {
@@ -324,7 +322,6 @@ void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
   uint64_t time = std::min(now, ms * kMachineHz / 1000);
   if (!keys_.empty()) time = std::max(time, keys_.back().time);
   for (int i = 0; i < out.count; ++i) keys_.push_back({time, out.bytes[i]});
-  fprintf(stderr, "queued %d bytes at %llu now %llu ms %llu\n", out.count, (unsigned long long)time, (unsigned long long)now, (unsigned long long)ms);
 }
 
 void SdlHost::Present() {

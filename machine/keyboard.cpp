@@ -13,7 +13,9 @@ void InstallKeyboard() {
   DosSetVector(0x09, KeyboardHandler);
 }
 
-void RemoveKeyboard() { DosSetVector(0x09, SavedKeyboardVector); }
+void RemoveKeyboard() {
+  DosSetVector(0x09, SavedKeyboardVector);
+}
 
 void ClearKeys() {
   for (uint8_t& flag : KeyState) flag = 0;

@@ -2,7 +2,9 @@
 
 uint32_t RandomSeed;
 
-void Randomize(uint32_t seed) { RandomSeed = seed; }
+void Randomize(uint32_t seed) {
+  RandomSeed = seed;
+}
 
 int32_t Random(int32_t n) {
   RandomSeed = RandomSeed * 1664525u + 1013904223u;

@@ -5,7 +5,9 @@
 
 uint8_t SoundEnabled;
 
-void SoundStartup() { SoundEnabled = 0; }
+void SoundStartup() {
+  SoundEnabled = 0;
+}
 
 void PlayCue(uint16_t frequency) {
   // A request within SoundDuration ticks of the last one keeps the tone

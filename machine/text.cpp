@@ -13,7 +13,9 @@ void TextStartup() {
   RomFont = nullptr;
 }
 
-void LoadRomFont() { RomFont = BiosGetFont(6); }
+void LoadRomFont() {
+  RomFont = BiosGetFont(6);
+}
 
 // Pixels are linear offsets into the frame's segment: nothing is clipped,
 // and a 16-bit offset cannot leave the segment.

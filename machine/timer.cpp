@@ -86,7 +86,9 @@ void RemoveTimer() {
   TimerInstalled = false;
 }
 
-void ResetTicks() { TickCount = 0; }
+void ResetTicks() {
+  TickCount = 0;
+}
 
 void ClockHandler() {
   RaiseInterrupt(0x1C);

@@ -34,7 +34,9 @@ void BiosKeyboardHandler() {
 
 void BiosUserTickHandler() {}
 
-static bool IsTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
+static bool IsTextMode(uint8_t mode) {
+  return mode <= 3 || mode == 7;
+}
 
 void BiosSetVideoMode(uint8_t mode) {
   VgaMode = mode;
@@ -46,8 +48,14 @@ void BiosSetVideoMode(uint8_t mode) {
   PcHost->ModeSet(MachineTime, mode);
 }
 
-uint8_t BiosGetVideoMode() { return VgaMode; }
+uint8_t BiosGetVideoMode() {
+  return VgaMode;
+}
 
-bool BiosMoreThan25Rows() { return false; }
+bool BiosMoreThan25Rows() {
+  return false;
+}
 
-const uint8_t* BiosGetFont(uint8_t selector) { return selector == 6 ? Font8x16 : nullptr; }
+const uint8_t* BiosGetFont(uint8_t selector) {
+  return selector == 6 ? Font8x16 : nullptr;
+}

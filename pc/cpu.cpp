@@ -55,14 +55,18 @@ static void TakeInterrupts() {
   }
 }
 
-void DisableInterrupts() { InterruptFlag = false; }
+void DisableInterrupts() {
+  InterruptFlag = false;
+}
 
 void EnableInterrupts() {
   InterruptFlag = true;
   TakeInterrupts();
 }
 
-bool InterruptsEnabled() { return InterruptFlag; }
+bool InterruptsEnabled() {
+  return InterruptFlag;
+}
 
 void RaiseInterrupt(uint8_t vector) {
   Dispatch(vector);

@@ -176,13 +176,21 @@ void DosFree(uint8_t* block) {
   Blocks.erase(it);
 }
 
-InterruptHandler DosGetVector(uint8_t vector) { return InterruptVectors[vector]; }
+InterruptHandler DosGetVector(uint8_t vector) {
+  return InterruptVectors[vector];
+}
 
-void DosSetVector(uint8_t vector, InterruptHandler handler) { InterruptVectors[vector] = handler; }
+void DosSetVector(uint8_t vector, InterruptHandler handler) {
+  InterruptVectors[vector] = handler;
+}
 
-TimeOfDay DosGetTime() { return PcHost->Clock(); }
+TimeOfDay DosGetTime() {
+  return PcHost->Clock();
+}
 
-const std::string& DosCommandTail() { return CommandTail; }
+const std::string& DosCommandTail() {
+  return CommandTail;
+}
 
 void DosWriteString(const char* text) {
   std::fputs(text, stdout);

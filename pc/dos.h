@@ -38,10 +38,10 @@ uint16_t DosDelete(const char* name);
 // nullptr. Blocks are whole 64 KiB segments, so a 16-bit offset never
 // leaves one.
 uint8_t* DosAllocate(uint32_t bytes);
-void DosFree(uint8_t* block);  // function 0x49
+void DosFree(uint8_t* block);   // function 0x49
 extern uint32_t DosFreeMemory;  // bytes still free
 
-InterruptHandler DosGetVector(uint8_t vector);               // 0x35
+InterruptHandler DosGetVector(uint8_t vector);                // 0x35
 void DosSetVector(uint8_t vector, InterruptHandler handler);  // 0x25
 TimeOfDay DosGetTime();                                       // 0x2C
 

@@ -16,7 +16,9 @@ void KbcReset() {
   Queue.clear();
 }
 
-void KbcReceive(uint8_t byte) { Queue.push_back(byte); }
+void KbcReceive(uint8_t byte) {
+  Queue.push_back(byte);
+}
 
 void KbcService() {
   if (KbcAwaitingEoi || Queue.empty()) return;
@@ -32,4 +34,6 @@ void KbcEndOfInterrupt() {
   KbcService();
 }
 
-bool KbcQueueEmpty() { return Queue.empty(); }
+bool KbcQueueEmpty() {
+  return Queue.empty();
+}

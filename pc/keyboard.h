@@ -7,8 +7,8 @@
 
 constexpr uint16_t kKeyboardDataPort = 0x60;
 
-extern uint8_t KbcData;        // port 0x60
-extern bool KbcAwaitingEoi;    // a byte was delivered and not yet acknowledged
+extern uint8_t KbcData;      // port 0x60
+extern bool KbcAwaitingEoi;  // a byte was delivered and not yet acknowledged
 
 void KbcReset();
 // A byte arrives from the keyboard.

@@ -10,7 +10,9 @@ void PicReset() {
   PicInService = 0;
 }
 
-void PicRaise(int line) { PicRequest |= uint8_t(1 << line); }
+void PicRaise(int line) {
+  PicRequest |= uint8_t(1 << line);
+}
 
 int PicNextLine() {
   for (int line = 0; line < 8; ++line) {

@@ -17,7 +17,9 @@ void SpeakerWrite(uint8_t value) {
   SpeakerUpdate();
 }
 
-uint8_t SpeakerRead() { return SpeakerControl; }
+uint8_t SpeakerRead() {
+  return SpeakerControl;
+}
 
 void SpeakerUpdate() {
   const PitCounter& tone = PitCounters[2];
@@ -40,4 +42,6 @@ void StartTone(uint16_t hz) {
   OutPort(kSpeakerPort, InPort(kSpeakerPort) | 3);
 }
 
-void StopTone() { OutPort(kSpeakerPort, InPort(kSpeakerPort) & ~3); }
+void StopTone() {
+  OutPort(kSpeakerPort, InPort(kSpeakerPort) & ~3);
+}

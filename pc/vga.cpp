@@ -75,7 +75,9 @@ uint64_t VgaRetraceStart(uint64_t frame) {
   return frame * kFrameCycles / kFramePer;
 }
 
-uint64_t VgaRetraceEnd(uint64_t frame) { return VgaRetraceStart(frame) + kRetraceCycles; }
+uint64_t VgaRetraceEnd(uint64_t frame) {
+  return VgaRetraceStart(frame) + kRetraceCycles;
+}
 
 static uint64_t FrameAt(uint64_t time) {
   uint64_t frame = time * kFramePer / kFrameCycles;
@@ -84,7 +86,9 @@ static uint64_t FrameAt(uint64_t time) {
   return frame;
 }
 
-bool VgaInRetrace(uint64_t time) { return time < VgaRetraceEnd(FrameAt(time)); }
+bool VgaInRetrace(uint64_t time) {
+  return time < VgaRetraceEnd(FrameAt(time));
+}
 
 uint64_t VgaNextEdge(uint64_t time) {
   const uint64_t frame = FrameAt(time);

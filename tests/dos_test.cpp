@@ -1,4 +1,6 @@
 // DOS file services on real files: every failure a DOS error number.
+#include "pc/dos.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <fstream>
 
 #include "fake_host.h"
-#include "pc/dos.h"
 
 namespace fs = std::filesystem;
 

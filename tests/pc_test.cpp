@@ -26,14 +26,18 @@ class PcTest : public ::testing::Test {
 };
 
 int ticks;
-void CountTick() { ++ticks; }
+void CountTick() {
+  ++ticks;
+}
 
 std::vector<uint8_t> handled;
 void TakeKey() {
   handled.push_back(InPort(0x60));
   OutPort(0x20, 0x20);
 }
-void TakeKeyWithoutEoi() { handled.push_back(InPort(0x60)); }
+void TakeKeyWithoutEoi() {
+  handled.push_back(InPort(0x60));
+}
 
 TEST_F(PcTest, Counter0TakesLowThenHighAndANewCountAtTheEndOfItsPeriod) {
   ticks = 0;

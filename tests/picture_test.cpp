@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game/elements.h"
+#include "host/headless.h"
 #include "host/png.h"
 
 namespace {
@@ -292,6 +294,82 @@ TEST_F(PictureTest, TheToolDrawsTheSamePictureEveryRunWithPreviews) {
     }
   }
   fs::remove_all(dir);
+}
+
+// A player who watches the screen: on the title the LCD is empty; in play
+// he moves under whichever figure is nearest its catch, and reads the score
+// off the digits.
+TEST_F(PictureTest, APlayerWatchingTheLcdCatchesFiguresAndReadsTheScore) {
+  const fs::path dir = fs::temp_directory_path() / ("picture_play_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "fall.pic", std::ios::binary)
+      .write(reinterpret_cast<const char*>(picture_.data()), 64000);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+
+  bool title_empty = true, title_seen = false;
+  int score = -1, misses = -1;
+  uint64_t last_move = 0;
+  HeadlessOptions options;
+  options.seed = 1234;
+  options.script = "1 press E\n";
+  options.player = [&](const Screen& screen, HeadlessHost& host) {
+    auto lit = [&](int index) {
+      const uint8_t* colour = screen.Colour(uint8_t(index));
+      return (colour[0] | colour[1] | colour[2]) == 0;
+    };
+    const double seconds = double(screen.time) / kMachineHz;
+    if (seconds < 0.9) {
+      // The title: the picture, with the menu's texts over part of the LCD.
+      if (std::mismatch(screen.vram, screen.vram + 320 * 6, picture_.data()).first !=
+          screen.vram + 320 * 6)
+        return;
+      title_seen = true;
+      for (uint8_t index : ElementIndices()) title_empty &= !lit(index);
+      return;
+    }
+    if (seconds > 40) {
+      score = 0;
+      for (int base : {kHundredsBase, kTensBase, kUnitsBase}) {
+        uint8_t segments = 0;
+        for (int segment = 1; segment <= 7; ++segment)
+          if (lit(base + segment)) segments |= uint8_t(1 << (segment - 1));
+        const int digit = ReadDigit(base, segments);
+        score = digit < 0 ? -1 : score < 0 ? -1 : score * 10 + digit;
+      }
+      misses = 0;
+      for (int miss = 1; miss <= 4; ++miss) misses += lit(kMissMarkerIndex + miss);
+      host.Quit();
+      return;
+    }
+    // The figure with the fewest cells left to fall decides where to stand.
+    int target = 0, nearest = 99;
+    const int path_cells[4] = {0, 5, 4, 3};
+    for (int lane = 1; lane <= 3; ++lane)
+      for (int cell = 1; cell <= LaneCellCount(lane); ++cell) {
+        const int left = cell <= path_cells[lane] ? path_cells[lane] - cell : path_cells[lane];
+        if (lit(LaneCellIndex(lane, cell)) && left < nearest) nearest = left, target = lane;
+      }
+    int position = 0;
+    for (int p = 1; p <= 3; ++p)
+      if (lit(kCatcherIndex + p)) position = p;
+    if (!target || !position || target == position) return;
+    if (screen.time - last_move < MachineTimeOf(0.12)) return;
+    last_move = screen.time;
+    host.Press(target < position ? kKeyLeft : kKeyRight);
+  };
+  std::string error;
+  const int code = RunHeadless(options, &error);
+  fs::current_path(previous);
+  fs::remove_all(dir);
+  ASSERT_EQ(code, 0) << error;
+
+  EXPECT_TRUE(title_seen);
+  EXPECT_TRUE(title_empty) << "an element shows on the title screen";
+  EXPECT_GE(score, 5) << "the digits read as a number, and catching scores";
+  EXPECT_GE(misses, 0);
+  EXPECT_LE(misses, 3) << "the game is still on";
+  std::printf("score %d after 40 s of play, %d misses\n", score, misses);
 }
 
 }  // namespace
