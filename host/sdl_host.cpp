@@ -31,6 +31,7 @@ constexpr int kDacBytes = 256 * 3;
 constexpr int kShownHeight = 240;
 // Input is pumped at most once a frame: each pump costs a wake-up's worth.
 constexpr uint64_t kPumpCycles = kMachineHz / 70;
+constexpr uint64_t kPumpSlack = kMachineHz / 500;
 constexpr int16_t kToneAmplitude = 5000;
 
 volatile std::sig_atomic_t QuitSignalled = 0;
@@ -80,17 +81,20 @@ class SdlHost final : public Host {
   uint64_t WaitUntil(uint64_t deadline) override {
     uint64_t now = Now();
     while (now < deadline) {
+      // A pump due shortly before the deadline waits for it, so that it
+      // costs no wake-up of its own; a long wait is cut at the pump.
       const uint64_t pump_at = last_pump_ + kPumpCycles;
-      std::this_thread::sleep_until(WallTime(std::min(deadline, pump_at)));
+      const uint64_t wake = deadline <= pump_at + kPumpSlack ? deadline : pump_at;
+      std::this_thread::sleep_until(WallTime(wake));
       now = Now();
-      if (now >= pump_at) {
+      if (now + kPumpSlack >= pump_at) {
         const size_t queued = keys_.size();
         const bool quit = quit_;
         PumpEvents(now);
         if (keys_.size() != queued || quit_ != quit) return std::min(now, deadline);
       }
     }
-    if (now >= last_pump_ + kPumpCycles) PumpEvents(now);
+    if (now + kPumpSlack >= last_pump_ + kPumpCycles) PumpEvents(now);
     return std::min(now, deadline);
   }
 

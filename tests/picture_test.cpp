@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,8 +137,9 @@ TEST_F(PictureTest, UsesOnlyElementsBackgroundFixedColoursAndBlack) {
 TEST_F(PictureTest, PaintsEveryElementAsAVisibleShape) {
   for (uint8_t index : ElementIndices()) {
     SCOPED_TRACE("element " + std::to_string(index));
-    // A digit segment is a bar of a few dozen pixels, a figure more.
-    EXPECT_GE(Of(index).pixels, 20);
+    // A digit segment is a bar of a dozen pixels or more, a figure many more:
+    // no element is a stray speck.
+    EXPECT_GE(Of(index).pixels, 12);
     // Elements sit on the LCD: none touches the frame's edge.
     EXPECT_GT(Of(index).left, 0);
     EXPECT_LT(Of(index).right, 319);
@@ -307,7 +307,7 @@ TEST_F(PictureTest, APlayerWatchingTheLcdCatchesFiguresAndReadsTheScore) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
 
-  bool title_empty = true, title_seen = false;
+  bool title_empty = true, title_seen = false, done = false;
   int score = -1, misses = -1;
   uint64_t last_move = 0;
   HeadlessOptions options;
@@ -319,6 +319,7 @@ TEST_F(PictureTest, APlayerWatchingTheLcdCatchesFiguresAndReadsTheScore) {
       return (colour[0] | colour[1] | colour[2]) == 0;
     };
     const double seconds = double(screen.time) / kMachineHz;
+    if (done) return;
     if (seconds < 0.9) {
       // The title: the picture, with the menu's texts over part of the LCD.
       if (std::mismatch(screen.vram, screen.vram + 320 * 6, picture_.data()).first !=
@@ -340,6 +341,7 @@ TEST_F(PictureTest, APlayerWatchingTheLcdCatchesFiguresAndReadsTheScore) {
       misses = 0;
       for (int miss = 1; miss <= 4; ++miss) misses += lit(kMissMarkerIndex + miss);
       host.Quit();
+      done = true;
       return;
     }
     // The figure with the fewest cells left to fall decides where to stand.
@@ -361,15 +363,17 @@ TEST_F(PictureTest, APlayerWatchingTheLcdCatchesFiguresAndReadsTheScore) {
   std::string error;
   const int code = RunHeadless(options, &error);
   fs::current_path(previous);
+  const std::string high = ReadFile(dir / "high.dat");
   fs::remove_all(dir);
   ASSERT_EQ(code, 0) << error;
 
   EXPECT_TRUE(title_seen);
   EXPECT_TRUE(title_empty) << "an element shows on the title screen";
   EXPECT_GE(score, 5) << "the digits read as a number, and catching scores";
+  // Quitting ends the round; its score, the first, is saved as the best.
+  EXPECT_EQ(score, std::atoi(high.c_str())) << "the digits show the game's own score";
   EXPECT_GE(misses, 0);
   EXPECT_LE(misses, 3) << "the game is still on";
-  std::printf("score %d after 40 s of play, %d misses\n", score, misses);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ void PaintElement(int x, int y, uint8_t index) {
   }
   if (index != kPlayOnlyIndex && x >= kMessageLeft && x <= kMessageRight && y >= kMessageTop &&
       y <= kMessageBottom) {
-    Fail("element " + std::to_string(index) + " lies under the pause text");
+    Fail("element " + std::to_string(index) + " lies under the Pause and Game Over texts");
     return;
   }
   pixel = index;
@@ -267,10 +267,12 @@ int DrawLabel(std::string_view text, int left, int top, int scale, uint8_t index
   return x - left - scale;
 }
 
-// One score digit, 14 wide and 23 high, its seven segments as bevelled bars
+// One score digit, 11 wide and 19 high, its seven segments as bevelled bars
 // three pixels thick that meet only corner to corner.
+constexpr int kDigitWidth = 11, kDigitHeight = 19;
+
 void DrawDigit(int left, int top, uint8_t base) {
-  constexpr int kWidth = 14, kHeight = 23, kMiddle = kHeight / 2;
+  constexpr int kWidth = kDigitWidth, kHeight = kDigitHeight, kMiddle = kHeight / 2;
   auto bar = [&](int segment, int row) {  // horizontal, centred on `row`
     for (int x = left + 2; x <= left + kWidth - 3; ++x) PaintElement(x, row, base + segment);
     for (int x = left + 3; x <= left + kWidth - 4; ++x) {
@@ -394,9 +396,11 @@ void DrawElements() {
   for (int miss = 1; miss <= 4; ++miss)
     DrawFigure(kMarker, 50 + 11 * (miss - 1), 12, uint8_t(kMissMarkerIndex + miss));
 
-  DrawDigit(226, 10, kHundredsBase);
-  DrawDigit(243, 10, kTensBase);
-  DrawDigit(260, 10, kUnitsBase);
+  // The score in the top right corner, clear of where lane 3's figures enter.
+  const int score_left = kLcdRight - 2 - 3 * kDigitWidth - 2 * 3;
+  DrawDigit(score_left, 11, kHundredsBase);
+  DrawDigit(score_left + kDigitWidth + 3, 11, kTensBase);
+  DrawDigit(score_left + 2 * (kDigitWidth + 3), 11, kUnitsBase);
 
   // Shown only in play: the catcher's walkway, the street below it where a
   // missed figure lands, and the print under the miss markers.

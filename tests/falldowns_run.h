@@ -1,0 +1,143 @@
+// The falldowns program started as a player starts it, on the headless
+// host, in a directory of its own with the built fall.pic beside it.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace falldowns_run {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh directory holding fall.pic, removed again at the end.
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/falldowns-files-XXXXXX";
+    if (mkdtemp(pattern)) dir_ = pattern;
+    if (!dir_.empty()) fs::copy_file(FALLDOWNS_PICTURE, dir_ / "fall.pic");
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+struct Run {
+  std::vector<std::string> args;  // the words after the program's name
+  std::string script = "1 quit\n";
+  bool trace = true;
+  std::optional<uid_t> user;        // run as this user and its group
+  std::optional<rlim_t> file_size;  // bytes a file may grow to
+};
+
+struct Result {
+  int code = -1;    // exit code, or -1 when a signal ended the program
+  int signal = 0;   // the signal that ended it
+  std::string out;  // standard output
+  std::string err;
+  std::vector<std::string> trace;  // the trace lines, without their times
+};
+
+inline Result RunFalldowns(const fs::path& dir, const Run& run) {
+  WriteFile(dir / "script.txt", run.script);
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry)
+    if (std::strncmp(*entry, "FALLDOWNS_", 10) != 0) environment.push_back(*entry);
+  environment.push_back("FALLDOWNS_HOST=headless");
+  environment.push_back("FALLDOWNS_INPUT=script.txt");
+  environment.push_back("FALLDOWNS_SEED=1");
+  environment.push_back("FALLDOWNS_IDLE_LIMIT=30");
+  if (run.trace) environment.push_back("FALLDOWNS_TRACE=trace.txt");
+  std::vector<std::string> words = {FALLDOWNS_BINARY};
+  words.insert(words.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+
+  // Pipes, not files, take the output: a file size limit must bind only
+  // the files the game writes.
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(125);
+    if (dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(125);
+    close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+    std::signal(SIGXFSZ, SIG_DFL);  // as a shell would start it
+    if (run.file_size) {
+      const rlimit limit = {*run.file_size, *run.file_size};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (run.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*run.user) != 0 || setuid(*run.user) != 0))
+      _exit(125);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(126);
+  }
+  close(out[1]), close(err[1]);
+  Result result;
+  // Both pipes are read together, so that neither can fill and stall.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&result.out, &result.err};
+  int open_pipes = 2;
+  while (open_pipes > 0 && poll(fds, 2, -1) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, size_t(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  std::istringstream trace(ReadFile(dir / "trace.txt"));
+  for (std::string line; std::getline(trace, line);) {
+    const size_t blank = line.find(' ');
+    if (blank != std::string::npos) result.trace.push_back(line.substr(blank + 1));
+  }
+  return result;
+}
+
+}  // namespace falldowns_run

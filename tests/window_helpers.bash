@@ -1,0 +1,114 @@
+# Shared by the window tests: a virtual X server, the game in a window of it,
+# keys held as a person holds them. Sourced with the falldowns binary and the
+# build directory as $1 and $2; exit 77 means the test was skipped.
+
+BINARY=$(realpath "$1")
+BUILD=$(realpath "$2")
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+[ -x "$BINARY" ] || skip "no falldowns binary at $BINARY"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+command -v xdotool >/dev/null || skip "xdotool is not installed"
+for tool in /usr/bin/import /usr/bin/convert /usr/bin/compare; do
+  [ -x $tool ] || skip "ImageMagick's $tool is not installed"
+done
+WM_CLOSE=$BUILD/wm_close
+[ -x "$WM_CLOSE" ] || skip "no $WM_CLOSE (built only where Xlib is)"
+[ -f "$BUILD/fall.pic" ] || skip "no fall.pic in $BUILD"
+
+WORK=$(mktemp -d)
+XVFB=
+GAME=
+cleanup() {
+  [ -n "$GAME" ] && kill -9 "$GAME" 2>/dev/null
+  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_xvfb() {
+  local n
+  for n in $(seq 70 170); do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    XVFB=$!
+    export DISPLAY=:$n
+    local i
+    for i in $(seq 50); do
+      xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+      kill -0 $XVFB 2>/dev/null || break
+      sleep 0.1
+    done
+    kill $XVFB 2>/dev/null
+    XVFB=
+  done
+  skip "cannot start Xvfb"
+}
+
+# start_game [VAR=VALUE...]: runs the game in a fresh directory holding
+# fall.pic and waits for its window ($WINDOW).
+start_game() {
+  RUN=$(mktemp -d -p "$WORK")
+  cp "$BUILD/fall.pic" "$RUN/"
+  (cd "$RUN" && exec env FALLDOWNS_FRAME_LOG="$RUN/frames.log" "$@" "$BINARY" >"$RUN/out" 2>"$RUN/err") &
+  GAME=$!
+  WINDOW=
+  local i
+  for i in $(seq 100); do
+    WINDOW=$(xdotool search --onlyvisible --name '^FALLDOWNS$' 2>/dev/null | head -1)
+    [ -n "$WINDOW" ] && break
+    kill -0 $GAME 2>/dev/null || fail "the game ended before its window showed: $(cat "$RUN/err")"
+    sleep 0.1
+  done
+  [ -n "$WINDOW" ] || fail "no window titled FALLDOWNS within 10 s"
+  sleep 0.5  # the title screen is drawn
+}
+
+# hold KEY: down for a tenth of a second, as a person presses a key; a
+# shorter tap falls within one frame and the game, as designed, misses it.
+hold() {
+  xdotool keydown "$1"
+  sleep 0.1
+  xdotool keyup "$1"
+  sleep 0.3
+}
+
+# expect_end_within SECONDS WHAT: the game ends with exit code 0 that soon.
+expect_end_within() {
+  local start=$EPOCHREALTIME code
+  wait $GAME
+  code=$?
+  local took
+  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+  GAME=
+  [ $code -eq 0 ] || fail "$2: exit code $code, $(cat "$RUN/err")"
+  awk -v t="$took" -v limit="$1" 'BEGIN { exit !(t < limit) }' || fail "$2: took $took s"
+  echo "$2: ended in $took s"
+  [ -f "$RUN/high.dat" ] || fail "$2: no high.dat: the shutdown did not save the high score"
+}
+
+# shot FILE: what the window shows.
+shot() {
+  /usr/bin/import -window "$WINDOW" "$1"
+}
+
+# differing A B: the number of pixels in which two pictures differ.
+differing() {
+  /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'
+}
+
+# frame_of SHOT X Y W H: the 320x200 frame shown in that part of a shot, one
+# sample from the middle of each shown pixel.
+frame_of() {
+  /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage -sample '320x200!' "$1.frame.png"
+  echo "$1.frame.png"
+}

@@ -1,0 +1,50 @@
+#!/bin/bash
+# The window shows the frame the machine made, at 4:3, letterboxed when the
+# window's shape differs; keys reach the game; closing the window in the
+# middle of a round ends the program at once through its normal shutdown.
+source "$(dirname "$0")/window_helpers.bash"
+start_xvfb
+
+# The title screen as the test harness sees it.
+HEADLESS=$WORK/headless
+mkdir "$HEADLESS"
+cp "$BUILD/fall.pic" "$HEADLESS/"
+printf '1.0 shot title.png\n1.1 quit\n' >"$HEADLESS/input"
+(cd "$HEADLESS" && FALLDOWNS_HOST=headless FALLDOWNS_INPUT=input "$BINARY") ||
+  fail "the headless title screen"
+
+start_game SDL_AUDIODRIVER=dummy
+read -r width height < <(xdotool getwindowgeometry --shell "$WINDOW" |
+  awk -F= '/WIDTH/ { w = $2 } /HEIGHT/ { h = $2 } END { print w, h }')
+[ "$width" = 960 ] && [ "$height" = 720 ] || fail "window is ${width}x$height, not 960x720 (3x at 4:3)"
+
+# Every shown pixel is the machine's, apart from the title texts, whose
+# pixels each take a colour of their own from the generator.
+shot "$WORK/title.png"
+changed=$(differing "$(frame_of "$WORK/title.png" 0 0 960 720)" "$HEADLESS/title.png")
+[ "$changed" -lt 640 ] || fail "$changed of 64000 pixels differ from the harness's title screen"
+
+# A wider window: the picture keeps 4:3 between black bars, drawn anew.
+xdotool windowsize "$WINDOW" 1200 720
+sleep 0.5
+shot "$WORK/wide.png"
+for point in 0,0 119,360 1080,360 1199,719; do
+  colour=$(/usr/bin/convert "$WORK/wide.png" -format "%[pixel:p{$point}]" info:)
+  case $colour in
+    black | "srgb(0,0,0)") ;;
+    *) fail "the bar at $point is $colour, not black" ;;
+  esac
+done
+changed=$(differing "$(frame_of "$WORK/wide.png" 120 0 960 720)" "$HEADLESS/title.png")
+[ "$changed" -lt 640 ] || fail "after resizing $changed of 64000 pixels differ"
+
+# E starts an Easy round: the title texts give way to the playfield.
+hold e
+sleep 0.5
+shot "$WORK/round.png"
+changed=$(differing "$(frame_of "$WORK/round.png" 120 0 960 720)" "$HEADLESS/title.png")
+[ "$changed" -gt 1000 ] || fail "E held: the screen still shows the title ($changed pixels changed)"
+
+"$WM_CLOSE" "$WINDOW" || fail "cannot send WM_DELETE_WINDOW"
+expect_end_within 0.5 "closed in a round"
+echo "passed"
