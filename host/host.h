@@ -20,7 +20,9 @@ class Host {
   // Machine time now.
   virtual uint64_t Now() = 0;
   // Lets machine time run on to `deadline`, or less far when input arrives
-  // first. Never goes back; returns Now().
+  // first. Returns the machine time reached, never past `deadline`: a
+  // retrace lasts 64 us, less than a sleep oversleeps, and the machine
+  // must not skip over it; a late host catches up event by event.
   virtual uint64_t WaitUntil(uint64_t deadline) = 0;
   // The next set-1 byte from the keyboard that has arrived by `now`.
   virtual bool TakeKeyByte(uint64_t now, uint8_t& byte) = 0;

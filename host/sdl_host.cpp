@@ -36,7 +36,9 @@ constexpr int16_t kToneAmplitude = 5000;
 
 volatile std::sig_atomic_t QuitSignalled = 0;
 
-void OnQuitSignal(int) { QuitSignalled = 1; }
+void OnQuitSignal(int) {
+  QuitSignalled = 1;
+}
 
 // True when `driver` is one of the names in SDL_VIDEODRIVER.
 bool DriverAskedFor(const char* driver) {
@@ -146,7 +148,8 @@ class SdlHost final : public Host {
   }
 
   void Speaker(uint64_t time, uint32_t divisor) override {
-    if (frame_log_) std::fprintf(frame_log_, "speaker %.6f %u\n", double(time) / kMachineHz, divisor);
+    if (frame_log_)
+      std::fprintf(frame_log_, "speaker %.6f %u\n", double(time) / kMachineHz, divisor);
     if (!audio_) return;
     std::lock_guard<std::mutex> lock(speaker_mutex_);
     speaker_changes_.push_back({time, divisor});
@@ -159,7 +162,8 @@ class SdlHost final : public Host {
   };
 
   SteadyClock::time_point WallTime(uint64_t time) const {
-    const uint64_t ns = time / kMachineHz * 1000000000 + time % kMachineHz * 1000000000 / kMachineHz;
+    const uint64_t ns =
+        time / kMachineHz * 1000000000 + time % kMachineHz * 1000000000 / kMachineHz;
     return start_ + std::chrono::nanoseconds(ns);
   }
 
@@ -176,8 +180,9 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  bool graphics_ = false;    // in mode 0x13: the window shows the frame
+  bool graphics_ = false;  // in mode 0x13: the window shows the frame
   bool fullscreen_ = false;
+  int windowed_width_ = 0, windowed_height_ = 0;  // to return to from fullscreen
   bool stale_ = true;  // the window lost its picture: present at the next retrace
   uint8_t shown_vram_[kFrameBytes] = {};
   uint8_t shown_dac_[kDacBytes] = {};
@@ -317,7 +322,10 @@ void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
                                           key.repeat != 0, (key.keysym.mod & KMOD_ALT) != 0);
   if (out.toggle_fullscreen) {
     fullscreen_ = !fullscreen_;
+    if (fullscreen_) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Without a window manager nothing would give the window its size back.
+    if (!fullscreen_) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
     stale_ = true;
   }
   // Each key reaches the machine at the time it was pressed, not at the

@@ -21,7 +21,9 @@
 class SdlSpeakerWave {
  public:
   SdlSpeakerWave(int rate, int buffer_samples, int16_t amplitude)
-      : rate_(rate), buffer_(buffer_samples), lead_(2 * buffer_samples + rate / 200),
+      : rate_(rate),
+        buffer_(buffer_samples),
+        lead_(2 * buffer_samples + rate / 200),
         amplitude_(amplitude) {}
 
   // The speaker starts a tone of 1193180 / divisor Hz, or falls silent
@@ -92,7 +94,7 @@ class SdlSpeakerWave {
   std::deque<Pending> pending_;
   uint64_t played_ = 0;  // samples rendered so far
   bool anchored_ = false;
-  uint64_t anchor_time_ = 0;  // the machine time at which...
+  uint64_t anchor_time_ = 0;   // the machine time at which...
   int64_t anchor_sample_ = 0;  // ...the device stood at this sample
   uint32_t divisor_ = 0;       // what sounds now; 0 silent
   double phase_ = 0;           // input cycles into the current period

@@ -1,9 +1,9 @@
 // The window's keys as the keyboard controller receives them.
+#include "host/sdl_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "host/sdl_keys.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ TEST(SdlKeys, FullscreenKeysNeverReachTheGame) {
 
   // Enter alone is the game's again.
   EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_RETURN, true, false, false)), std::vector<int>{0x1C});
-  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_RETURN, false, false, false)), std::vector<int>{0x9C});
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_RETURN, false, false, false)),
+            std::vector<int>{0x9C});
 
   // F11 with or without Alt.
   for (bool alt : {false, true}) {

@@ -1,12 +1,12 @@
 // The speaker's square wave as the audio device plays it: cues keep the
 // start and length the machine gave them, whatever the device's buffers and
 // however its clock drifts against the wall clock.
+#include "host/sdl_wave.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "host/sdl_wave.h"
 
 namespace {
 
@@ -18,7 +18,9 @@ struct SpeakerChange {
   uint32_t divisor;
 };
 
-uint64_t MachineTime(double seconds) { return uint64_t(seconds * kMachineHz); }
+uint64_t MachineTime(double seconds) {
+  return uint64_t(seconds * kMachineHz);
+}
 
 // Plays `seconds` of audio. The device takes a buffer whenever its own clock,
 // `speed` times as fast as the wall clock, has used up the last one; each
@@ -106,7 +108,8 @@ TEST(SdlWave, ToneHasTheCountersPitch) {
   int rises = 0;
   for (size_t i = 1; i < samples.size(); ++i) rises += samples[i] > 0 && samples[i - 1] <= 0;
   EXPECT_NEAR(rises, 1000, 1);  // 1193180 / 1193 = 1000.15 Hz
-  for (int16_t sample : samples) ASSERT_TRUE(sample == 0 || sample == kAmplitude || sample == -kAmplitude);
+  for (int16_t sample : samples)
+    ASSERT_TRUE(sample == 0 || sample == kAmplitude || sample == -kAmplitude);
 }
 
 TEST(SdlWave, LateChangeTakesEffectAtOnceInsteadOfBeingLost) {

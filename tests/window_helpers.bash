@@ -36,22 +36,23 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb() {
-  local n
-  for n in $(seq 70 170); do
-    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-    XVFB=$!
-    export DISPLAY=:$n
-    local i
-    for i in $(seq 50); do
-      xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-      kill -0 $XVFB 2>/dev/null || break
-      sleep 0.1
-    done
-    kill $XVFB 2>/dev/null
-    XVFB=
+  # The server picks a free display itself, so tests may run side by side.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB=$!
+  local i n=
+  for i in $(seq 100); do
+    n=$(head -1 "$WORK/display" 2>/dev/null)
+    [ -n "$n" ] && break
+    kill -0 $XVFB 2>/dev/null || break
+    sleep 0.1
   done
-  skip "cannot start Xvfb"
+  [ -n "$n" ] || skip "cannot start Xvfb: $(tail -3 "$WORK/xvfb.log")"
+  export DISPLAY=:$n
+  for i in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  skip "Xvfb on $DISPLAY does not answer"
 }
 
 # start_game [VAR=VALUE...]: runs the game in a fresh directory holding
@@ -101,9 +102,11 @@ shot() {
   /usr/bin/import -window "$WINDOW" "$1"
 }
 
-# differing A B: the number of pixels in which two pictures differ.
+# differing A B: the number of pixels in which two pictures differ by more
+# than the shades of one text colour, whose pixels each take a colour of
+# their own from the generator.
 differing() {
-  /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'
+  /usr/bin/compare -fuzz 10% -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'
 }
 
 # frame_of SHOT X Y W H: the 320x200 frame shown in that part of a shot, one

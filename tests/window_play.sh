@@ -18,11 +18,10 @@ read -r width height < <(xdotool getwindowgeometry --shell "$WINDOW" |
   awk -F= '/WIDTH/ { w = $2 } /HEIGHT/ { h = $2 } END { print w, h }')
 [ "$width" = 960 ] && [ "$height" = 720 ] || fail "window is ${width}x$height, not 960x720 (3x at 4:3)"
 
-# Every shown pixel is the machine's, apart from the title texts, whose
-# pixels each take a colour of their own from the generator.
+# Every shown pixel is the machine's.
 shot "$WORK/title.png"
 changed=$(differing "$(frame_of "$WORK/title.png" 0 0 960 720)" "$HEADLESS/title.png")
-[ "$changed" -lt 640 ] || fail "$changed of 64000 pixels differ from the harness's title screen"
+[ "$changed" -lt 200 ] || fail "$changed of 64000 pixels differ from the harness's title screen"
 
 # A wider window: the picture keeps 4:3 between black bars, drawn anew.
 xdotool windowsize "$WINDOW" 1200 720
@@ -36,7 +35,7 @@ for point in 0,0 119,360 1080,360 1199,719; do
   esac
 done
 changed=$(differing "$(frame_of "$WORK/wide.png" 120 0 960 720)" "$HEADLESS/title.png")
-[ "$changed" -lt 640 ] || fail "after resizing $changed of 64000 pixels differ"
+[ "$changed" -lt 200 ] || fail "after resizing $changed of 64000 pixels differ"
 
 # E starts an Easy round: the title texts give way to the playfield.
 hold e

@@ -1,0 +1,123 @@
+// Long games played by a bot that watches the palette: the score past 999,
+// where the hundreds digit goes blank and the count goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include "play_helpers.h"
+
+namespace {
+
+using namespace play;
+
+// Follows the score through the digits. A pass scores at most one point,
+// so the units digit steps by one at a time; from 1000 on the hundreds
+// digit is blank and the count goes on from the tens and units.
+struct ScoreTracker {
+  int score = 0;
+  bool steps_by_one = true;    // no jump of more than one point
+  bool digits_agree = true;    // below 1000 the three digits read the score
+  bool hundreds_blank = true;  // from 1000 on, entries 61..67 all hidden
+  std::set<int> tens_and_units_past_1000;
+
+  void See(const Screen& screen) {
+    const Digits d = DigitsShown(screen);
+    if (d.tens < 0 || d.units < 0) return;  // before the first pass
+    const int low = 10 * d.tens + d.units;
+    const int step = (low - score % 100 + 100) % 100;
+    if (step > 1) steps_by_one = false;
+    score += step;
+    if (score < 1000) {
+      if (d.hundreds != score / 100) digits_agree = false;
+    } else {
+      for (int segment = 1; segment <= 7; ++segment)
+        if (!Hidden(screen, kHundredsBase + segment)) hundreds_blank = false;
+      tens_and_units_past_1000.insert(low);
+    }
+  }
+};
+
+struct BotGame {
+  int score = 0;
+  int misses = 0;
+  double minutes = 0;  // machine time of the round
+  double real_seconds = 0;
+  bool quit_from_title = false;
+};
+
+// Plays one round with `bot` until its fourth miss or, past `stop_at`
+// points, until it presses Esc.
+BotGame PlayBotGame(bool hard, uint32_t seed, Bot bot, int stop_at, ScoreTracker* tracker) {
+  RoundPlayer round;
+  round.hard = hard;
+  bool escaped = false;
+  int misses = 0;
+  round.in_round = [&](const Screen& screen, HeadlessHost& host) {
+    tracker->See(screen);
+    round.high_line = "High: " + std::to_string(tracker->score);
+    misses = std::max(misses, MarkersShown(screen));
+    if (tracker->score >= stop_at && !escaped) {
+      host.Press(kKeyEsc);
+      escaped = true;
+      return;
+    }
+    bot.Act(screen, host);
+  };
+  HeadlessOptions options;
+  options.seed = seed;
+  options.idle_limit = 120;
+  options.player = round.Player();
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  const int code = RunHeadless(options, &error);
+  EXPECT_EQ(code, 0) << error;
+  BotGame game;
+  game.real_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  game.score = tracker->score;
+  game.minutes = Seconds(round.game_over_at - round.round_start) / 60;
+  game.quit_from_title = round.phase == RoundPlayer::kQuit && round.high_line_checked;
+  game.misses = misses;
+  return game;
+}
+
+class BotTest : public PlayTest {};
+
+TEST_F(BotTest, AHardGamePastAThousandKeepsScoringWithTheHundredsDigitBlank) {
+  ScoreTracker tracker;
+  const BotGame game = PlayBotGame(true, 7, Bot{}, 1050, &tracker);
+  std::printf("a Hard game to %d points, %d misses: %.1f machine minutes in %.2f s\n", game.score,
+              game.misses, game.minutes, game.real_seconds);
+
+  EXPECT_GE(tracker.score, 1050);
+  EXPECT_TRUE(tracker.steps_by_one);
+  EXPECT_TRUE(tracker.digits_agree);
+  EXPECT_TRUE(tracker.hundreds_blank);
+  // From 1000 to 1050 the tens and units showed every value from 00 to 50.
+  EXPECT_GE(tracker.tens_and_units_past_1000.size(), 51u);
+  // The title after the round and high.dat both hold the full score.
+  EXPECT_TRUE(game.quit_from_title);
+  EXPECT_EQ(HighScoreInFile(), tracker.score);
+}
+
+// Not a check: the scores and lengths of a few bot games, for the record.
+// Run with --gtest_also_run_disabled_tests.
+TEST_F(BotTest, DISABLED_ScoresOfBotGames) {
+  for (const bool hard : {false, true})
+    for (const bool moves : {true, false})
+      for (const uint32_t seed : {1u, 2u, 3u}) {
+        fs::remove(directory_ / "high.dat");
+        ScoreTracker tracker;
+        Bot bot;
+        bot.moves = moves;
+        const BotGame game = PlayBotGame(hard, seed, bot, 2000, &tracker);
+        std::printf("%s seed %u, %s: %d points, %d misses, %.1f machine minutes (%.2f s)\n",
+                    hard ? "Hard" : "Easy", seed, moves ? "bot" : "still", game.score, game.misses,
+                    game.minutes, game.real_seconds);
+      }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#!/bin/bash
+# Closing the window or a SIGINT/SIGTERM ends the program from any screen
+# within half a second, through the normal shutdown; without a display the
+# program says so and fails; without a sound device it plays silent.
+source "$(dirname "$0")/window_helpers.bash"
+start_xvfb
+
+# No sound device: the game still runs, silent.
+start_game SDL_AUDIODRIVER=no_such_driver
+kill -TERM $GAME
+expect_end_within 0.5 "SIGTERM on the title screen, no sound device"
+
+start_game SDL_AUDIODRIVER=dummy
+kill -INT $GAME
+expect_end_within 0.5 "SIGINT on the title screen"
+
+# Alt+Enter and F11 go into fullscreen and back. On the credits screen any
+# key returns to the menu (Alt too), but F11 is the window's own key: the
+# game never sees it.
+start_game SDL_AUDIODRIVER=dummy
+shot "$WORK/title.png"
+hold alt+Return
+shot "$WORK/fullscreen.png"
+changed=$(differing "$WORK/title.png" "$WORK/fullscreen.png")
+[ "$changed" -gt 1000 ] || fail "Alt+Enter: the picture was not drawn for fullscreen"
+hold alt+Return
+shot "$WORK/after.png"
+changed=$(differing "$WORK/title.png" "$WORK/after.png")
+[ "$changed" -lt 200 ] || fail "Alt+Enter twice: the title did not come back ($changed pixels changed)"
+hold c
+shot "$WORK/credits.png"
+hold F11
+shot "$WORK/fullscreen.png"
+changed=$(differing "$WORK/credits.png" "$WORK/fullscreen.png")
+[ "$changed" -gt 1000 ] || fail "F11: the picture was not drawn for fullscreen"
+hold F11
+shot "$WORK/after.png"
+changed=$(differing "$WORK/credits.png" "$WORK/after.png")
+[ "$changed" -lt 200 ] || fail "F11 twice: the credits did not come back ($changed pixels changed)"
+hold space
+shot "$WORK/after.png"
+changed=$(differing "$WORK/credits.png" "$WORK/after.png")
+[ "$changed" -gt 1000 ] || fail "Space did not end the credits"
+"$WM_CLOSE" "$WINDOW" || fail "cannot send WM_DELETE_WINDOW"
+expect_end_within 0.5 "closed on the credits screen"
+
+start_game SDL_AUDIODRIVER=dummy
+hold h
+kill -TERM $GAME
+expect_end_within 0.5 "SIGTERM in a Hard round"
+
+# No display and no driver asked for: SDL would fall back to a driver that
+# shows nothing, and the game would run unseen.
+RUN=$(mktemp -d -p "$WORK")
+cp "$BUILD/fall.pic" "$RUN/"
+code=0
+(cd "$RUN" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$BINARY" \
+  2>"$RUN/err") || code=$?
+[ $code -ne 0 ] && [ $code -ne 124 ] || fail "without a display: exit code $code"
+grep -q "cannot open a window" "$RUN/err" || fail "without a display: said '$(cat "$RUN/err")'"
+echo "without a display: exit code $code, '$(cat "$RUN/err")'"
+
+# Asked for by name, the offscreen driver is the user's choice.
+(cd "$RUN" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
+  SDL_AUDIODRIVER=dummy "$BINARY" 2>"$RUN/err") &
+GAME=$!
+sleep 1
+kill -0 $GAME 2>/dev/null || fail "SDL_VIDEODRIVER=offscreen: ended early: $(cat "$RUN/err")"
+rm -f "$RUN/high.dat"
+kill -TERM $GAME
+expect_end_within 0.5 "SIGTERM with the offscreen driver asked for"
+echo "passed"
