@@ -357,11 +357,17 @@ void SdlHost::Present() {
     SDL_UnlockTexture(texture_);
   }
 
-  // The largest 4:3 picture the window holds, black bars around it.
+  // The largest 4:3 picture the window holds at a whole multiple of the
+  // frame's width, black bars around it; a window too small for even one
+  // gets the largest 4:3 picture that fits.
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   SDL_Rect shown = {0, 0, width, height};
-  if (width * 3 > height * 4) {
+  const int scale = std::min(width / kFrameWidth, height / kShownHeight);
+  if (scale >= 1) {
+    shown.w = kFrameWidth * scale;
+    shown.h = kShownHeight * scale;
+  } else if (width * 3 > height * 4) {
     shown.w = height * 4 / 3;
   } else {
     shown.h = width * 3 / 4;

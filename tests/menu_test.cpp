@@ -4,6 +4,14 @@
 
 #include <algorithm>
 
+#include "game/elements.h"
+#include "game/main.h"
+#include "game/menu.h"
+#include "machine/keyboard.h"
+#include "machine/sound.h"
+#include "machine/text.h"
+#include "machine/video.h"
+#include "pc/dos.h"
 #include "play_helpers.h"
 
 namespace {
@@ -129,3 +137,38 @@ TEST_F(MenuTest, TheTitleShowsItsTextsWithTheHighScoreAndNoElement) {
 }
 
 }  // namespace
+
+// S and Esc both set when a pass begins: sound is switched, the ClearKeys
+// after it drops Esc before the quit test, and the menu stays until Esc
+// comes again. No key arrives at that moment on this machine, so the
+// machine is set up by hand and the flags set before the first pass.
+TEST_F(MenuTest, SAndEscInOnePassSwitchSoundAndTheMenuStays) {
+  std::vector<std::string> trace;
+  HeadlessOptions options;
+  options.script = "2 press Esc\n";
+  options.trace = &trace;
+  HeadlessHost host;
+  std::string error;
+  ASSERT_TRUE(host.Configure(options, &error)) << error;
+  PcReset(&host);
+  DosReset("");
+  VideoStartup();
+  TextStartup();
+  TimerStartup();
+  SoundStartup();
+  InitGraphics();
+  LoadRomFont();
+  InstallKeyboard();
+  InstallTimer(100);
+  InitPalette();
+  LoadPalette(PaletteBuffer);
+  BackBuffer = DosAllocate(64000);
+  SoundEnabled = 1;
+  KeyState[kScanS] = KeyState[kScanEsc] = 1;
+  RunMenu();
+  EXPECT_EQ(SoundEnabled, 0);
+  EXPECT_GE(Seconds(MachineTime), 2.0);  // it quit on the second Esc only
+  RemoveTimer();
+  RemoveKeyboard();
+  DosFree(BackBuffer);
+}

@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 constexpr Key kKeyE{0x12};
 constexpr Key kKeyH{0x23};
 constexpr Key kKeyS{0x1F};
-constexpr Key kKeyC{0x2E};
 
 constexpr double kFrameSeconds = 1 / 70.086;
 
@@ -349,12 +348,14 @@ struct Bot {
 
 // Plays the program from the title: starts a round at the chosen level,
 // hands each retrace of the round to `in_round`, ends "Game Over" with Esc
-// (or lets it time out) and quits from the title with Esc.
+// (or lets it time out) and quits from the title with Esc. A round that
+// lasts too long is cut short by closing the program.
 struct RoundPlayer {
-  enum Phase { kTitle, kStarting, kRound, kGameOver, kTitleAgain, kQuit };
+  enum Phase { kTitle, kStarting, kRound, kGameOver, kQuit };
 
   bool hard = true;
   bool key_ends_game_over = true;
+  double round_limit = 3600;  // machine seconds
   std::function<void(const Screen&, HeadlessHost&)> in_round;
 
   Phase phase = kTitle;
@@ -377,6 +378,12 @@ struct RoundPlayer {
         phase = kRound;
         [[fallthrough]];
       case kRound:
+        if (Seconds(screen.time - round_start) > round_limit) {
+          ADD_FAILURE() << "the round went on for over " << round_limit << " s";
+          host.Quit();
+          phase = kQuit;
+          break;
+        }
         if (GameOverShown(screen)) {
           game_over_at = screen.time;
           score_at_game_over = ScoreShown(screen);
@@ -389,13 +396,11 @@ struct RoundPlayer {
       case kGameOver:
         if (TitleShown(screen)) {
           title_again_at = screen.time;
-          phase = kTitleAgain;
           if (!high_line.empty()) high_line_checked = TextShown(screen, 125, 155, high_line);
           host.Press(kKeyEsc);
           phase = kQuit;
         }
         break;
-      case kTitleAgain:
       case kQuit:
         break;
     }

@@ -54,6 +54,13 @@ class RoundTest : public PlayTest {
     EXPECT_EQ(round.phase, RoundPlayer::kQuit) << "the round did not end with \"Game Over\"";
   }
 
+  // Forgets the snapshots and the trace, for the next game.
+  void Reset() {
+    shots_.clear();
+    trace_.clear();
+    trace_seen_ = 0;
+  }
+
   // The first snapshot from `from` on that `holds`, or shots_.size().
   size_t Find(size_t from, const std::function<bool(const Snapshot&)>& holds) const {
     while (from < shots_.size() && !holds(shots_[from])) ++from;
@@ -103,7 +110,7 @@ TEST_F(RoundTest, ACatchInEachLaneScoresOnePointWithTheThousandHertzCue) {
     lanes.insert(lane);
     EXPECT_EQ(after.score, before.score + 1);
     EXPECT_TRUE(before.cells.lit[lane][LastCell(lane)]) << Describe(before.cells);
-    EXPECT_EQ(after.tones, std::vector<int>{1000});
+    EXPECT_EQ(after.tones, std::vector<int>{Tone(1000)});
   }
   EXPECT_EQ(lanes, (std::set<int>{1, 2, 3}));
   EXPECT_EQ(round.score_at_game_over, 15);
@@ -114,9 +121,7 @@ TEST_F(RoundTest, AMissPlaysItsLanesPathOneFrameAtATimeAndLightsTheFirstMarker) 
   const struct { int lane, first_frame; } kCases[] = {{1, 3}, {2, 2}, {3, 1}};
   for (const auto& c : kCases) {
     SCOPED_TRACE("lane " + std::to_string(c.lane));
-    shots_.clear();
-    trace_.clear();
-    trace_seen_ = 0;
+    Reset();
     Bot bot;
     bot.avoid_lane = c.lane;
     RoundPlayer round;
@@ -162,7 +167,7 @@ TEST_F(RoundTest, AMissPlaysItsLanesPathOneFrameAtATimeAndLightsTheFirstMarker) 
     EXPECT_EQ(shots_[i].markers, 1);
     std::vector<int> cues;
     for (int f = c.first_frame + 1; f <= 6; ++f) cues.push_back(MissFrameCue(f));
-    cues.push_back(130);
+    cues.push_back(Tone(130));
     EXPECT_EQ(TonesOf(first + 1, i + 1), cues);
 
     // The next pass: every lane empty and the catcher back at position 2.
@@ -181,9 +186,7 @@ TEST_F(RoundTest, AMissPlaysItsLanesPathOneFrameAtATimeAndLightsTheFirstMarker) 
 TEST_F(RoundTest, TheFourthMissLightsMarker54BeforeGameOverWhichEndsOnAKeyOrByItself) {
   for (const bool key : {true, false}) {
     SCOPED_TRACE(key ? "a key ends \"Game Over\"" : "\"Game Over\" times out");
-    shots_.clear();
-    trace_.clear();
-    trace_seen_ = 0;
+    Reset();
     RoundPlayer round;
     round.key_ends_game_over = key;
     Play(round, 3, [](const Screen&, HeadlessHost&) {});
@@ -327,9 +330,7 @@ TEST_F(RoundTest, AnEmptyFieldGetsOneNewFigureThatRestsACycle) {
   int refills = 0, after_miss = 0;
   for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    shots_.clear();
-    trace_.clear();
-    trace_seen_ = 0;
+    Reset();
     RoundPlayer round;
     Play(round, seed, [](const Screen&, HeadlessHost&) {});  // misses lanes 1 and 3
 
@@ -353,7 +354,7 @@ TEST_F(RoundTest, AnEmptyFieldGetsOneNewFigureThatRestsACycle) {
       ASSERT_LT(moved, shots_.size());
       EXPECT_NEAR(shots_[moved].time - next.time, PlayTickSeconds(92), 2 * kFrameSeconds);
       if (miss_before) {
-        ++after_miss;  // a second after the marker's cue, the lane's cue sounds
+        ++after_miss;  // half a second after the marker's cue, the lane's sounds
         EXPECT_EQ(next.tones, std::vector<int>{CueOf(lane)});
       }
     }
@@ -370,9 +371,7 @@ TEST_F(RoundTest, OnEasyNoFigureEntersTheHoldLoopBelow32Points) {
   } kCases[] = {{false, 40}, {true, 10}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.hard ? "Hard" : "Easy");
-    shots_.clear();
-    trace_.clear();
-    trace_seen_ = 0;
+    Reset();
     Bot bot;
     RoundPlayer round;
     round.hard = c.hard;
