@@ -103,20 +103,30 @@ TEST_F(BotTest, AHardGamePastAThousandKeepsScoringWithTheHundredsDigitBlank) {
   EXPECT_EQ(HighScoreInFile(), tracker.score);
 }
 
-// Not a check: the scores and lengths of a few bot games, for the record.
-// Run with --gtest_also_run_disabled_tests.
-TEST_F(BotTest, DISABLED_ScoresOfBotGames) {
+// A bot that watches the screen never misses; one that never moves loses
+// its four lives within a minute or so. Both levels, a few seeds; the
+// scores and lengths are printed for the record.
+TEST_F(BotTest, AWatchingBotNeverMissesAndAStillOneSoonLoses) {
   for (const bool hard : {false, true})
     for (const bool moves : {true, false})
       for (const uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(std::string(hard ? "Hard" : "Easy") + (moves ? ", bot" : ", still") +
+                     ", seed " + std::to_string(seed));
         fs::remove(directory_ / "high.dat");
         ScoreTracker tracker;
         Bot bot;
         bot.moves = moves;
-        const BotGame game = PlayBotGame(hard, seed, bot, 2000, &tracker);
+        const BotGame game = PlayBotGame(hard, seed, bot, 300, &tracker);
         std::printf("%s seed %u, %s: %d points, %d misses, %.1f machine minutes (%.2f s)\n",
                     hard ? "Hard" : "Easy", seed, moves ? "bot" : "still", game.score, game.misses,
                     game.minutes, game.real_seconds);
+        EXPECT_EQ(game.misses, moves ? 0 : 4);
+        if (moves) {
+          EXPECT_GE(game.score, 300);
+        } else {
+          EXPECT_LT(game.minutes, 2.0);
+        }
+        EXPECT_EQ(HighScoreInFile(), game.score);
       }
 }
 

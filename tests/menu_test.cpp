@@ -1,12 +1,13 @@
 // The title screen and its menu, played from a script of keys on the
 // headless host and judged by the screen and the trace.
+#include "game/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "game/elements.h"
 #include "game/main.h"
-#include "game/menu.h"
 #include "machine/keyboard.h"
 #include "machine/sound.h"
 #include "machine/text.h"
