@@ -79,6 +79,30 @@ bool HeadlessFromEnvironment(HeadlessOptions* options, std::string* error) {
   return true;
 }
 
+// The game reports a failure in its own one line on standard output; a
+// player at a terminal also gets the reason in words.
+const char* ExitReason(int code) {
+  switch (code) {
+    case 1:
+      return "fall.pic cannot be opened; it must be in the directory the game starts in";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "access denied: high.dat is write-protected, or a directory is in its place";
+    case 29:
+      return "write fault on the disk";
+    case 30:
+      return "read fault on the disk";
+    case 100:
+      return "fall.pic is shorter than 64000 bytes";
+    case 101:
+      return "high.dat could not be written completely (is the disk full?); the old one is kept";
+    case 203:
+      return "not enough memory for the picture";
+  }
+  return "a file operation failed";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +121,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "falldowns: cannot open a window: %s\n", error.c_str());
       return kExitUnavailable;
     }
-    return RunProgram(*host, args);
+    const int code = RunProgram(*host, args);
+    if (code != 0) std::fprintf(stderr, "falldowns: %s (exit code %d)\n", ExitReason(code), code);
+    return code;
   }
 
   if (std::strcmp(choice, "headless") != 0) {
