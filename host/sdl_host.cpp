@@ -324,6 +324,7 @@ void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
     fullscreen_ = !fullscreen_;
     if (fullscreen_) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);  // nothing to point at on an LCD
     // Without a window manager nothing would give the window its size back.
     if (!fullscreen_) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
     stale_ = true;
