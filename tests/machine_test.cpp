@@ -267,4 +267,15 @@ TEST_F(TextTest, TextPastTheRightEdgeContinuesOneRowLower) {
   EXPECT_TRUE(wrapped);
 }
 
+TEST_F(TextTest, TextBelowTheFrameWrapsInsideTheVideoSegment) {
+  // Rows 200 to 216 are offsets 64000 and up; past 65535 they wrap to the segment's
+  // start, as 16-bit offsets do, and write nothing outside it.
+  DrawText(VideoMemory, 0, 200, "M");
+  bool below = false, wrapped = false;
+  for (int i = 64000; i < 65536; ++i) below |= VgaMemory[i] >= 213;
+  for (int i = 0; i < 64000; ++i) wrapped |= VgaMemory[i] >= 213;
+  EXPECT_TRUE(below);
+  EXPECT_TRUE(wrapped);
+}
+
 }  // namespace
