@@ -202,6 +202,16 @@ class SdlHost final : public Host {
 };
 
 bool SdlHost::Open(std::string* error) {
+  // Closing by signal takes the same road as closing the window, from the
+  // very start; a second signal ends the program at once, should the
+  // shutdown hang.
+  struct sigaction action = {};
+  action.sa_handler = OnQuitSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The software renderer is the cheapest here for one small frame a change.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -245,14 +255,6 @@ bool SdlHost::Open(std::string* error) {
   start_ticks_ = SDL_GetTicks();
   OpenAudio();
 
-  // Closing by signal takes the same road as closing the window; a second
-  // signal ends the program at once, should the shutdown hang.
-  struct sigaction action = {};
-  action.sa_handler = OnQuitSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
   return true;
 }
 
