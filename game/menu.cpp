@@ -12,10 +12,10 @@
 
 constexpr uint16_t kMenuCue = 5000;
 
+// Entries 1 to 100, then 255: the title shows no element at all.
 static void HideMenuElements() {
-  for (int i = 1; i <= 100; ++i)
-    SetPaletteEntry(uint8_t(i), PaletteBuffer[0], PaletteBuffer[1], PaletteBuffer[2]);
-  SetPaletteEntry(kPlayOnlyIndex, PaletteBuffer[0], PaletteBuffer[1], PaletteBuffer[2]);
+  HideAllElements();
+  HideElement(kPlayOnlyIndex);
 }
 
 static void DrawHeading() {

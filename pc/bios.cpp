@@ -52,10 +52,6 @@ uint8_t BiosGetVideoMode() {
   return VgaMode;
 }
 
-bool BiosMoreThan25Rows() {
-  return false;
-}
-
 const uint8_t* BiosGetFont(uint8_t selector) {
   return selector == 6 ? Font8x16 : nullptr;
 }

@@ -19,9 +19,8 @@ void BiosUserTickHandler();
 
 // Interrupt 0x10 function 0x00: set video mode (0x13 or a text mode).
 void BiosSetVideoMode(uint8_t mode);
-// Interrupt 0x10 function 0x0F: current video mode, and whether the
-// screen shows more than 25 rows.
+// Interrupt 0x10 function 0x0F: current video mode. The text screen here
+// is always 25 rows, so no row count needs recording beside it.
 uint8_t BiosGetVideoMode();
-bool BiosMoreThan25Rows();
 // Interrupt 0x10 function 0x1130: font address for a selector (6: 8x16).
 const uint8_t* BiosGetFont(uint8_t selector);

@@ -33,7 +33,3 @@ void KbcEndOfInterrupt() {
   KbcAwaitingEoi = false;
   KbcService();
 }
-
-bool KbcQueueEmpty() {
-  return Queue.empty();
-}

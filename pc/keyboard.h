@@ -17,4 +17,3 @@ void KbcReceive(uint8_t byte);
 void KbcService();
 // Line 1's end of interrupt (the pic calls it).
 void KbcEndOfInterrupt();
-bool KbcQueueEmpty();
