@@ -10,27 +10,19 @@
 #include <fstream>
 
 #include "fake_host.h"
-
-namespace fs = std::filesystem;
+#include "scratch.h"
 
 namespace {
 
 class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_FALSE(scratch.dir().empty());
     PcReset(&host);
     DosReset("");
-    char pattern[] = "/tmp/falldowns-dos-XXXXXX";
-    dir = mkdtemp(pattern);
-    old = fs::current_path();
-    fs::current_path(dir);
   }
-  void TearDown() override {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
+  Scratch scratch{Scratch::kEmpty, Scratch::kEnter};
   FakeHost host;
-  fs::path dir, old;
 };
 
 TEST_F(DosTest, OpenFailuresAreDosErrors) {

@@ -12,52 +12,24 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "scratch.h"
+
 extern char** environ;
 
 namespace falldowns_run {
-
-namespace fs = std::filesystem;
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A fresh directory holding fall.pic, removed again at the end.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/falldowns-files-XXXXXX";
-    if (mkdtemp(pattern)) dir_ = pattern;
-    if (!dir_.empty()) fs::copy_file(FALLDOWNS_PICTURE, dir_ / "fall.pic");
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
 
 struct Run {
   std::vector<std::string> args;  // the words after the program's name
   std::string script = "1 quit\n";
   bool trace = true;
+  // Settings beside the defaults below; a value of nullopt removes one.
+  std::map<std::string, std::optional<std::string>> env;
   std::optional<uid_t> user;        // run as this user and its group
   std::optional<rlim_t> file_size;  // bytes a file may grow to
 };
@@ -68,18 +40,24 @@ struct Result {
   std::string out;  // standard output
   std::string err;
   std::vector<std::string> trace;  // the trace lines, without their times
+  std::vector<double> times;       // each line's time
 };
 
 inline Result RunFalldowns(const fs::path& dir, const Run& run) {
   WriteFile(dir / "script.txt", run.script);
+  std::map<std::string, std::optional<std::string>> settings = {
+      {"FALLDOWNS_HOST", "headless"},
+      {"FALLDOWNS_INPUT", "script.txt"},
+      {"FALLDOWNS_SEED", "1"},
+      {"FALLDOWNS_IDLE_LIMIT", "30"},
+  };
+  if (run.trace) settings["FALLDOWNS_TRACE"] = "trace.txt";
+  for (const auto& [name, value] : run.env) settings[name] = value;
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry)
     if (std::strncmp(*entry, "FALLDOWNS_", 10) != 0) environment.push_back(*entry);
-  environment.push_back("FALLDOWNS_HOST=headless");
-  environment.push_back("FALLDOWNS_INPUT=script.txt");
-  environment.push_back("FALLDOWNS_SEED=1");
-  environment.push_back("FALLDOWNS_IDLE_LIMIT=30");
-  if (run.trace) environment.push_back("FALLDOWNS_TRACE=trace.txt");
+  for (const auto& [name, value] : settings)
+    if (value) environment.push_back(name + "=" + *value);
   std::vector<std::string> words = {FALLDOWNS_BINARY};
   words.insert(words.end(), run.args.begin(), run.args.end());
   std::vector<char*> argv, envp;
@@ -135,7 +113,9 @@ inline Result RunFalldowns(const fs::path& dir, const Run& run) {
   std::istringstream trace(ReadFile(dir / "trace.txt"));
   for (std::string line; std::getline(trace, line);) {
     const size_t blank = line.find(' ');
-    if (blank != std::string::npos) result.trace.push_back(line.substr(blank + 1));
+    if (blank == std::string::npos) continue;
+    result.times.push_back(std::stod(line.substr(0, blank)));
+    result.trace.push_back(line.substr(blank + 1));
   }
   return result;
 }

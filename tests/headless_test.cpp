@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "host/png.h"
+#include "scratch.h"
 
 namespace {
 
@@ -70,18 +71,9 @@ double RepeatTime(double down, int n) {
 
 class InTemporaryDirectory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/headless_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
-  fs::path directory_, previous_;
+  void SetUp() override { ASSERT_FALSE(directory_.empty()); }
+  Scratch scratch_{Scratch::kEmpty, Scratch::kEnter};
+  const fs::path& directory_ = scratch_.dir();
 };
 
 TEST(HeadlessKeys, ScriptEventsBecomeSetOneBytesAtTheirTime) {

@@ -23,10 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using falldowns_run::ReadFile;
 using falldowns_run::RunFalldowns;
-using falldowns_run::Scratch;
-using falldowns_run::WriteFile;
 
 constexpr uid_t kNobody = 65534;
 
@@ -43,14 +40,14 @@ class HighScoreFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch_.dir().empty());
-    old_ = fs::current_path();
-    fs::current_path(scratch_.dir());
     PcReset(&host_);
     DosReset("");
   }
   void TearDown() override {
-    fs::current_path(old_);
-    if (mounted_) umount((scratch_.dir() / "disk").c_str());
+    if (mounted_) {
+      fs::current_path(scratch_.dir());  // out of the disk, so that it can go
+      umount((scratch_.dir() / "disk").c_str());
+    }
   }
 
   // Saves `score` where the save must fail with `code`: the report is
@@ -77,8 +74,7 @@ class HighScoreFile : public ::testing::Test {
     EXPECT_FALSE(fs::exists("high.tmp"));
   }
 
-  Scratch scratch_;
-  fs::path old_;
+  Scratch scratch_{Scratch::kWithPicture, Scratch::kEnter};
   bool mounted_ = false;
   FakeHost host_;
 };

@@ -11,7 +11,6 @@
 namespace {
 
 using falldowns_run::RunFalldowns;
-using falldowns_run::Scratch;
 
 TEST(TextToInt, TakesBlanksASignAndDecimalOrHexDigits) {
   struct Case {

@@ -21,6 +21,7 @@
 #include "host/headless.h"
 #include "machine/timer.h"
 #include "pc/font.h"
+#include "scratch.h"
 
 namespace play {
 
@@ -52,13 +53,6 @@ constexpr int Tone(int hz) {
 
 inline double Seconds(uint64_t time) {
   return double(time) / double(kMachineHz);
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // The playfield as built, before any text is drawn over it.
@@ -244,18 +238,7 @@ inline double FirstTime(const std::vector<std::string>& trace, std::string_view 
 // game reads fall.pic and high.dat from the current one.
 class PlayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/falldowns_play.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::copy_file(FALLDOWNS_PICTURE, directory_ / "fall.pic");
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
+  void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
   void WriteHighScoreFile(const std::string& text) {
     std::ofstream(directory_ / "high.dat", std::ios::binary) << text;
@@ -279,7 +262,8 @@ class PlayTest : public ::testing::Test {
     return code;
   }
 
-  fs::path directory_, previous_;
+  Scratch scratch_{Scratch::kWithPicture, Scratch::kEnter};
+  const fs::path& directory_ = scratch_.dir();
 };
 
 // ---- Players ----

@@ -1,114 +1,50 @@
 // The falldowns program as a user starts it, on the headless host: each run
 // a fresh directory, its own fall.pic, a script for the keys, and the trace
 // of what the machine did.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 
+#include "falldowns_run.h"
 #include "host/png.h"
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr double kMachineHz = 1193180;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-  std::vector<std::string> trace;  // the lines, without their times
-  std::vector<double> times;       // each line's time
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using falldowns_run::Result;
 
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/program_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   // fall.pic of `size` bytes: the built picture where there is one, cut
   // short or lengthened with zeros.
   void Picture(size_t size) {
     std::string bytes = ReadFile(FALLDOWNS_PICTURE);
     bytes.resize(size, '\0');
-    std::ofstream(dir_ / "fall.pic", std::ios::binary) << bytes;
+    WriteFile(dir_ / "fall.pic", bytes);
   }
 
   // Runs the program in the directory with `script` as its input; `env`
   // adds variables or, with a value of nullopt, removes them.
   Result Run(const std::vector<std::string>& args, const std::string& script,
              const std::map<std::string, std::optional<std::string>>& env = {}) {
-    std::ofstream(dir_ / "script.txt") << script;
-    std::map<std::string, std::optional<std::string>> settings = {
-        {"FALLDOWNS_HOST", "headless"},   {"FALLDOWNS_INPUT", "script.txt"},
-        {"FALLDOWNS_TRACE", "trace.txt"}, {"FALLDOWNS_SEED", "1"},
-        {"FALLDOWNS_IDLE_LIMIT", "60"},
-    };
-    for (const auto& [name, value] : env) settings[name] = value;
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-      if (std::strncmp(*entry, "FALLDOWNS_", 10) != 0) environment.push_back(*entry);
-    }
-    for (const auto& [name, value] : settings) {
-      if (value) environment.push_back(name + "=" + *value);
-    }
-    std::vector<std::string> words = {FALLDOWNS_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (std::string& word : words) argv.push_back(word.data());
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(125);
-      const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(126);
-    }
-    Result result;
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(dir_ / "stdout.txt");
-    result.err = ReadFile(dir_ / "stderr.txt");
-    std::istringstream trace(ReadFile(dir_ / "trace.txt"));
-    for (std::string line; std::getline(trace, line);) {
-      const size_t blank = line.find(' ');
-      result.times.push_back(std::stod(line.substr(0, blank)));
-      result.trace.push_back(line.substr(blank + 1));
-    }
+    falldowns_run::Run run;
+    run.args = args;
+    run.script = script;
+    run.env = {{"FALLDOWNS_IDLE_LIMIT", "60"}};
+    for (const auto& [name, value] : env) run.env[name] = value;
+    const Result result = falldowns_run::RunFalldowns(dir_, run);
+    EXPECT_EQ(result.signal, 0) << "the program was killed";
     return result;
   }
 
-  fs::path dir_;
+  const Scratch scratch_{Scratch::kEmpty};
+  const fs::path& dir_ = scratch_.dir();
 };
 
 // The divisors counter 0 was given, in order.
