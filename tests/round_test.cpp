@@ -401,4 +401,64 @@ TEST_F(RoundTest, OnEasyNoFigureEntersTheHoldLoopBelow32Points) {
   }
 }
 
+// Closing the window in the middle of a game ends it as Esc would: the
+// score so far becomes the best score, and the shutdown saves it.
+TEST_F(RoundTest, ClosingTheWindowMidGameKeepsTheScoreSoFar) {
+  RoundPlayer round;
+  Bot bot;
+  round.in_round = [&](const Screen& screen, HeadlessHost& host) {
+    if (ScoreShown(screen) >= 5) {
+      host.Quit();
+      return;
+    }
+    bot.Act(screen, host);
+  };
+  HeadlessOptions options;
+  options.seed = 5;
+  options.idle_limit = 120;
+  options.player = round.Player();
+  EXPECT_EQ(Run(options), 0);
+  EXPECT_EQ(round.phase, RoundPlayer::kRound) << "the game ended before the window closed";
+  // The pass under way when the window closed may still have scored.
+  EXPECT_GE(HighScoreInFile(), 5);
+  EXPECT_LE(HighScoreInFile(), 6);
+}
+
+// A held arrow moves the catcher once when it goes down and again only
+// with the keyboard's own repeat, half a second later.
+TEST_F(RoundTest, AHeldArrowMovesTheCatcherAgainOnlyWithTheKeyboardsRepeat) {
+  RoundPlayer round;
+  double down_at = -1;
+  bool released = false;
+  std::vector<std::pair<double, int>> positions;  // seconds after the key went down
+  Play(round, 3, [&](const Screen& screen, HeadlessHost& host) {
+    const double t = Seconds(screen.time - round.round_start);
+    if (t == 0) host.Press(kKeyLeft);  // to position 1
+    if (t >= 0.3 && down_at < 0) {
+      host.KeyDown(kKeyRight);
+      down_at = t;
+    }
+    if (down_at >= 0) positions.emplace_back(t - down_at, CatcherAt(screen));
+    if (down_at >= 0 && t - down_at >= 0.8 && !released) {
+      host.KeyUp(kKeyRight);
+      host.Press(kKeyEsc);
+      released = true;
+    }
+  });
+  ASSERT_TRUE(released);
+  int before_repeat = 0, after_repeat = 0;
+  for (const auto& [after, position] : positions) {
+    SCOPED_TRACE(after);
+    if (after > 0.05 && after < 0.45) {
+      EXPECT_EQ(position, 2);
+      ++before_repeat;
+    } else if (after > 0.55 && after < 0.8) {
+      EXPECT_EQ(position, 3);
+      ++after_repeat;
+    }
+  }
+  EXPECT_GT(before_repeat, 20);
+  EXPECT_GT(after_repeat, 10);
+}
+
 }  // namespace
