@@ -14,224 +14,126 @@ struct SdlSet1Code {
 };
 
 inline SdlSet1Code SdlScancodeToSet1(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_ESCAPE:
-      return {0x01, false};
-    case SDL_SCANCODE_1:
-      return {0x02, false};
-    case SDL_SCANCODE_2:
-      return {0x03, false};
-    case SDL_SCANCODE_3:
-      return {0x04, false};
-    case SDL_SCANCODE_4:
-      return {0x05, false};
-    case SDL_SCANCODE_5:
-      return {0x06, false};
-    case SDL_SCANCODE_6:
-      return {0x07, false};
-    case SDL_SCANCODE_7:
-      return {0x08, false};
-    case SDL_SCANCODE_8:
-      return {0x09, false};
-    case SDL_SCANCODE_9:
-      return {0x0A, false};
-    case SDL_SCANCODE_0:
-      return {0x0B, false};
-    case SDL_SCANCODE_MINUS:
-      return {0x0C, false};
-    case SDL_SCANCODE_EQUALS:
-      return {0x0D, false};
-    case SDL_SCANCODE_BACKSPACE:
-      return {0x0E, false};
-    case SDL_SCANCODE_TAB:
-      return {0x0F, false};
-    case SDL_SCANCODE_Q:
-      return {0x10, false};
-    case SDL_SCANCODE_W:
-      return {0x11, false};
-    case SDL_SCANCODE_E:
-      return {0x12, false};
-    case SDL_SCANCODE_R:
-      return {0x13, false};
-    case SDL_SCANCODE_T:
-      return {0x14, false};
-    case SDL_SCANCODE_Y:
-      return {0x15, false};
-    case SDL_SCANCODE_U:
-      return {0x16, false};
-    case SDL_SCANCODE_I:
-      return {0x17, false};
-    case SDL_SCANCODE_O:
-      return {0x18, false};
-    case SDL_SCANCODE_P:
-      return {0x19, false};
-    case SDL_SCANCODE_LEFTBRACKET:
-      return {0x1A, false};
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return {0x1B, false};
-    case SDL_SCANCODE_RETURN:
-      return {0x1C, false};
-    case SDL_SCANCODE_LCTRL:
-      return {0x1D, false};
-    case SDL_SCANCODE_A:
-      return {0x1E, false};
-    case SDL_SCANCODE_S:
-      return {0x1F, false};
-    case SDL_SCANCODE_D:
-      return {0x20, false};
-    case SDL_SCANCODE_F:
-      return {0x21, false};
-    case SDL_SCANCODE_G:
-      return {0x22, false};
-    case SDL_SCANCODE_H:
-      return {0x23, false};
-    case SDL_SCANCODE_J:
-      return {0x24, false};
-    case SDL_SCANCODE_K:
-      return {0x25, false};
-    case SDL_SCANCODE_L:
-      return {0x26, false};
-    case SDL_SCANCODE_SEMICOLON:
-      return {0x27, false};
-    case SDL_SCANCODE_APOSTROPHE:
-      return {0x28, false};
-    case SDL_SCANCODE_GRAVE:
-      return {0x29, false};
-    case SDL_SCANCODE_LSHIFT:
-      return {0x2A, false};
-    case SDL_SCANCODE_BACKSLASH:
-      return {0x2B, false};
-    case SDL_SCANCODE_NONUSHASH:
-      return {0x2B, false};  // the same position on ISO boards
-    case SDL_SCANCODE_Z:
-      return {0x2C, false};
-    case SDL_SCANCODE_X:
-      return {0x2D, false};
-    case SDL_SCANCODE_C:
-      return {0x2E, false};
-    case SDL_SCANCODE_V:
-      return {0x2F, false};
-    case SDL_SCANCODE_B:
-      return {0x30, false};
-    case SDL_SCANCODE_N:
-      return {0x31, false};
-    case SDL_SCANCODE_M:
-      return {0x32, false};
-    case SDL_SCANCODE_COMMA:
-      return {0x33, false};
-    case SDL_SCANCODE_PERIOD:
-      return {0x34, false};
-    case SDL_SCANCODE_SLASH:
-      return {0x35, false};
-    case SDL_SCANCODE_RSHIFT:
-      return {0x36, false};
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return {0x37, false};
-    case SDL_SCANCODE_LALT:
-      return {0x38, false};
-    case SDL_SCANCODE_SPACE:
-      return {0x39, false};
-    case SDL_SCANCODE_CAPSLOCK:
-      return {0x3A, false};
-    case SDL_SCANCODE_F1:
-      return {0x3B, false};
-    case SDL_SCANCODE_F2:
-      return {0x3C, false};
-    case SDL_SCANCODE_F3:
-      return {0x3D, false};
-    case SDL_SCANCODE_F4:
-      return {0x3E, false};
-    case SDL_SCANCODE_F5:
-      return {0x3F, false};
-    case SDL_SCANCODE_F6:
-      return {0x40, false};
-    case SDL_SCANCODE_F7:
-      return {0x41, false};
-    case SDL_SCANCODE_F8:
-      return {0x42, false};
-    case SDL_SCANCODE_F9:
-      return {0x43, false};
-    case SDL_SCANCODE_F10:
-      return {0x44, false};
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-      return {0x45, false};
-    case SDL_SCANCODE_SCROLLLOCK:
-      return {0x46, false};
-    case SDL_SCANCODE_KP_7:
-      return {0x47, false};
-    case SDL_SCANCODE_KP_8:
-      return {0x48, false};
-    case SDL_SCANCODE_KP_9:
-      return {0x49, false};
-    case SDL_SCANCODE_KP_MINUS:
-      return {0x4A, false};
-    case SDL_SCANCODE_KP_4:
-      return {0x4B, false};
-    case SDL_SCANCODE_KP_5:
-      return {0x4C, false};
-    case SDL_SCANCODE_KP_6:
-      return {0x4D, false};
-    case SDL_SCANCODE_KP_PLUS:
-      return {0x4E, false};
-    case SDL_SCANCODE_KP_1:
-      return {0x4F, false};
-    case SDL_SCANCODE_KP_2:
-      return {0x50, false};
-    case SDL_SCANCODE_KP_3:
-      return {0x51, false};
-    case SDL_SCANCODE_KP_0:
-      return {0x52, false};
-    case SDL_SCANCODE_KP_PERIOD:
-      return {0x53, false};
-    case SDL_SCANCODE_NONUSBACKSLASH:
-      return {0x56, false};
-    case SDL_SCANCODE_F11:
-      return {0x57, false};
-    case SDL_SCANCODE_F12:
-      return {0x58, false};
-    case SDL_SCANCODE_INTERNATIONAL1:
-      return {0x73, false};
-    case SDL_SCANCODE_INTERNATIONAL3:
-      return {0x7D, false};
+  struct Entry {
+    SDL_Scancode scancode;
+    uint8_t make;
+    bool extended;
+  };
+  // clang-format off
+  static constexpr Entry kTable[] = {
+    {SDL_SCANCODE_ESCAPE,          0x01, false},
+    {SDL_SCANCODE_1,               0x02, false},
+    {SDL_SCANCODE_2,               0x03, false},
+    {SDL_SCANCODE_3,               0x04, false},
+    {SDL_SCANCODE_4,               0x05, false},
+    {SDL_SCANCODE_5,               0x06, false},
+    {SDL_SCANCODE_6,               0x07, false},
+    {SDL_SCANCODE_7,               0x08, false},
+    {SDL_SCANCODE_8,               0x09, false},
+    {SDL_SCANCODE_9,               0x0A, false},
+    {SDL_SCANCODE_0,               0x0B, false},
+    {SDL_SCANCODE_MINUS,           0x0C, false},
+    {SDL_SCANCODE_EQUALS,          0x0D, false},
+    {SDL_SCANCODE_BACKSPACE,       0x0E, false},
+    {SDL_SCANCODE_TAB,             0x0F, false},
+    {SDL_SCANCODE_Q,               0x10, false},
+    {SDL_SCANCODE_W,               0x11, false},
+    {SDL_SCANCODE_E,               0x12, false},
+    {SDL_SCANCODE_R,               0x13, false},
+    {SDL_SCANCODE_T,               0x14, false},
+    {SDL_SCANCODE_Y,               0x15, false},
+    {SDL_SCANCODE_U,               0x16, false},
+    {SDL_SCANCODE_I,               0x17, false},
+    {SDL_SCANCODE_O,               0x18, false},
+    {SDL_SCANCODE_P,               0x19, false},
+    {SDL_SCANCODE_LEFTBRACKET,     0x1A, false},
+    {SDL_SCANCODE_RIGHTBRACKET,    0x1B, false},
+    {SDL_SCANCODE_RETURN,          0x1C, false},
+    {SDL_SCANCODE_LCTRL,           0x1D, false},
+    {SDL_SCANCODE_A,               0x1E, false},
+    {SDL_SCANCODE_S,               0x1F, false},
+    {SDL_SCANCODE_D,               0x20, false},
+    {SDL_SCANCODE_F,               0x21, false},
+    {SDL_SCANCODE_G,               0x22, false},
+    {SDL_SCANCODE_H,               0x23, false},
+    {SDL_SCANCODE_J,               0x24, false},
+    {SDL_SCANCODE_K,               0x25, false},
+    {SDL_SCANCODE_L,               0x26, false},
+    {SDL_SCANCODE_SEMICOLON,       0x27, false},
+    {SDL_SCANCODE_APOSTROPHE,      0x28, false},
+    {SDL_SCANCODE_GRAVE,           0x29, false},
+    {SDL_SCANCODE_LSHIFT,          0x2A, false},
+    {SDL_SCANCODE_BACKSLASH,       0x2B, false},
+    {SDL_SCANCODE_NONUSHASH,       0x2B, false},  // the same position on ISO boards
+    {SDL_SCANCODE_Z,               0x2C, false},
+    {SDL_SCANCODE_X,               0x2D, false},
+    {SDL_SCANCODE_C,               0x2E, false},
+    {SDL_SCANCODE_V,               0x2F, false},
+    {SDL_SCANCODE_B,               0x30, false},
+    {SDL_SCANCODE_N,               0x31, false},
+    {SDL_SCANCODE_M,               0x32, false},
+    {SDL_SCANCODE_COMMA,           0x33, false},
+    {SDL_SCANCODE_PERIOD,          0x34, false},
+    {SDL_SCANCODE_SLASH,           0x35, false},
+    {SDL_SCANCODE_RSHIFT,          0x36, false},
+    {SDL_SCANCODE_KP_MULTIPLY,     0x37, false},
+    {SDL_SCANCODE_LALT,            0x38, false},
+    {SDL_SCANCODE_SPACE,           0x39, false},
+    {SDL_SCANCODE_CAPSLOCK,        0x3A, false},
+    {SDL_SCANCODE_F1,              0x3B, false},
+    {SDL_SCANCODE_F2,              0x3C, false},
+    {SDL_SCANCODE_F3,              0x3D, false},
+    {SDL_SCANCODE_F4,              0x3E, false},
+    {SDL_SCANCODE_F5,              0x3F, false},
+    {SDL_SCANCODE_F6,              0x40, false},
+    {SDL_SCANCODE_F7,              0x41, false},
+    {SDL_SCANCODE_F8,              0x42, false},
+    {SDL_SCANCODE_F9,              0x43, false},
+    {SDL_SCANCODE_F10,             0x44, false},
+    {SDL_SCANCODE_NUMLOCKCLEAR,    0x45, false},
+    {SDL_SCANCODE_SCROLLLOCK,      0x46, false},
+    {SDL_SCANCODE_KP_7,            0x47, false},
+    {SDL_SCANCODE_KP_8,            0x48, false},
+    {SDL_SCANCODE_KP_9,            0x49, false},
+    {SDL_SCANCODE_KP_MINUS,        0x4A, false},
+    {SDL_SCANCODE_KP_4,            0x4B, false},
+    {SDL_SCANCODE_KP_5,            0x4C, false},
+    {SDL_SCANCODE_KP_6,            0x4D, false},
+    {SDL_SCANCODE_KP_PLUS,         0x4E, false},
+    {SDL_SCANCODE_KP_1,            0x4F, false},
+    {SDL_SCANCODE_KP_2,            0x50, false},
+    {SDL_SCANCODE_KP_3,            0x51, false},
+    {SDL_SCANCODE_KP_0,            0x52, false},
+    {SDL_SCANCODE_KP_PERIOD,       0x53, false},
+    {SDL_SCANCODE_NONUSBACKSLASH,  0x56, false},
+    {SDL_SCANCODE_F11,             0x57, false},
+    {SDL_SCANCODE_F12,             0x58, false},
+    {SDL_SCANCODE_INTERNATIONAL1,  0x73, false},
+    {SDL_SCANCODE_INTERNATIONAL3,  0x7D, false},
 
     // The grey keys that doubled keypad keys on the enhanced keyboard.
-    case SDL_SCANCODE_KP_ENTER:
-      return {0x1C, true};
-    case SDL_SCANCODE_RCTRL:
-      return {0x1D, true};
-    case SDL_SCANCODE_KP_DIVIDE:
-      return {0x35, true};
-    case SDL_SCANCODE_RALT:
-      return {0x38, true};
-    case SDL_SCANCODE_HOME:
-      return {0x47, true};
-    case SDL_SCANCODE_UP:
-      return {0x48, true};
-    case SDL_SCANCODE_PAGEUP:
-      return {0x49, true};
-    case SDL_SCANCODE_LEFT:
-      return {0x4B, true};
-    case SDL_SCANCODE_RIGHT:
-      return {0x4D, true};
-    case SDL_SCANCODE_END:
-      return {0x4F, true};
-    case SDL_SCANCODE_DOWN:
-      return {0x50, true};
-    case SDL_SCANCODE_PAGEDOWN:
-      return {0x51, true};
-    case SDL_SCANCODE_INSERT:
-      return {0x52, true};
-    case SDL_SCANCODE_DELETE:
-      return {0x53, true};
-    case SDL_SCANCODE_LGUI:
-      return {0x5B, true};
-    case SDL_SCANCODE_RGUI:
-      return {0x5C, true};
-    case SDL_SCANCODE_APPLICATION:
-      return {0x5D, true};
-    default:
-      return {0, false};
-  }
+    {SDL_SCANCODE_KP_ENTER,        0x1C, true},
+    {SDL_SCANCODE_RCTRL,           0x1D, true},
+    {SDL_SCANCODE_KP_DIVIDE,       0x35, true},
+    {SDL_SCANCODE_RALT,            0x38, true},
+    {SDL_SCANCODE_HOME,            0x47, true},
+    {SDL_SCANCODE_UP,              0x48, true},
+    {SDL_SCANCODE_PAGEUP,          0x49, true},
+    {SDL_SCANCODE_LEFT,            0x4B, true},
+    {SDL_SCANCODE_RIGHT,           0x4D, true},
+    {SDL_SCANCODE_END,             0x4F, true},
+    {SDL_SCANCODE_DOWN,            0x50, true},
+    {SDL_SCANCODE_PAGEDOWN,        0x51, true},
+    {SDL_SCANCODE_INSERT,          0x52, true},
+    {SDL_SCANCODE_DELETE,          0x53, true},
+    {SDL_SCANCODE_LGUI,            0x5B, true},
+    {SDL_SCANCODE_RGUI,            0x5C, true},
+    {SDL_SCANCODE_APPLICATION,     0x5D, true},
+  };
+  // clang-format on
+  for (const Entry& entry : kTable)
+    if (entry.scancode == scancode) return {entry.make, entry.extended};
+  return {0, false};
 }
 
 // What one key event of the window becomes.
