@@ -28,13 +28,12 @@ static bool QuitRequested;
 // How the two falling lanes differ; lane 3 with its hold loop has its own.
 struct Lane {
   int number;
-  int cells;
   int16_t catch_position;
   uint16_t cue;
   int16_t miss_start;
 };
-constexpr Lane kLane1 = {1, 5, 1, 200, 3};
-constexpr Lane kLane2 = {2, 4, 2, 400, 2};
+constexpr Lane kLane1 = {1, 1, 200, 3};
+constexpr Lane kLane2 = {2, 2, 400, 2};
 
 static int32_t Score() {
   return 100 * int32_t(Hundreds) + 10 * Tens + Units;
@@ -52,11 +51,12 @@ static void Judge(int16_t catch_position, int16_t miss_start) {
 
 static void AdvanceLane(const Lane& lane) {
   bool* cells = LaneCells[lane.number];
-  if (cells[lane.cells]) {
-    cells[lane.cells] = false;
+  const int last = LaneCellCount(lane.number);
+  if (cells[last]) {
+    cells[last] = false;
     Judge(lane.catch_position, lane.miss_start);
   }
-  for (int cell = lane.cells - 1; cell >= 1; --cell) {
+  for (int cell = last - 1; cell >= 1; --cell) {
     if (!cells[cell]) continue;
     cells[cell] = false;
     cells[cell + 1] = true;
