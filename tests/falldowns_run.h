@@ -120,4 +120,12 @@ inline Result RunFalldowns(const fs::path& dir, const Run& run) {
   return result;
 }
 
+// The divisors counter 0 was given, in order.
+inline std::vector<int> TimerDivisors(const Result& result) {
+  std::vector<int> divisors;
+  for (const std::string& line : result.trace)
+    if (line.rfind("timer ", 0) == 0) divisors.push_back(std::stoi(line.substr(6)));
+  return divisors;
+}
+
 }  // namespace falldowns_run

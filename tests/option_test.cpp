@@ -91,6 +91,7 @@ TEST(TurboOption, SetsTheTimerRateByTheCommandLineWords) {
       {{"-turbo", "$1E"}, 30},
       {{"-turbo", "0050"}, 50},
       {{"-turbo", "0"}, 0},
+      {{"-turbo", "100"}, 100},
       {{"-turbo", "200"}, 200},
       {{"-turbo\t50"}, 50},  // any code up to 32 separates words
   };
@@ -103,11 +104,10 @@ TEST(TurboOption, SetsTheTimerRateByTheCommandLineWords) {
     run.script = "0.5 quit\n";
     const falldowns_run::Result result = RunFalldowns(scratch.dir(), run);
     EXPECT_EQ(result.code, 0) << words << '\n' << result.err;
+    EXPECT_EQ(result.out, "") << words;
     // The game loads its rate once; at the end the system's rate is back.
-    std::vector<int> divisors;
-    for (const std::string& line : result.trace)
-      if (line.rfind("timer ", 0) == 0) divisors.push_back(std::stoi(line.substr(6)));
-    EXPECT_EQ(divisors, (std::vector<int>{DivisorFor(c.turbo), 65535})) << words;
+    EXPECT_EQ(falldowns_run::TimerDivisors(result), (std::vector<int>{DivisorFor(c.turbo), 65535}))
+        << words;
   }
 }
 

@@ -16,6 +16,7 @@ namespace {
 constexpr double kMachineHz = 1193180;
 
 using falldowns_run::Result;
+using falldowns_run::TimerDivisors;
 
 class Program : public ::testing::Test {
  protected:
@@ -46,15 +47,6 @@ class Program : public ::testing::Test {
   const Scratch scratch_{Scratch::kEmpty};
   const fs::path& dir_ = scratch_.dir();
 };
-
-// The divisors counter 0 was given, in order.
-std::vector<int> TimerDivisors(const Result& result) {
-  std::vector<int> divisors;
-  for (const std::string& line : result.trace) {
-    if (line.rfind("timer ", 0) == 0) divisors.push_back(std::stoi(line.substr(6)));
-  }
-  return divisors;
-}
 
 const char kMissingMessage[] = "Probleem!!! Kan bestand niet vinden\\.\r?\n";
 const char kShortMessage[] = "Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n";
@@ -92,32 +84,6 @@ TEST_F(Program, APictureThatCannotBeReadEndsTheProgramWithTheMachineRestored) {
     ASSERT_GE(divisors.size(), 2u);
     EXPECT_EQ(std::vector<int>(divisors.end() - 2, divisors.end()),
               (std::vector<int>{11931, 65535}));
-  }
-}
-
-TEST_F(Program, TheTurboOptionSetsTheTimerRate) {
-  struct Case {
-    std::vector<std::string> args;
-    int divisor;
-  };
-  const Case cases[] = {
-      {{}, 11931},
-      {{"-turbo", "100"}, 5965},
-      {{"-turbo", "200"}, 3977},
-      {{"-turbo", "500"}, 3977},
-      {{"-TURBO", "50"}, 11931},
-  };
-  Picture(64000);
-  for (const Case& c : cases) {
-    const Result result = Run(c.args, "1 quit\n");
-    EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.out, "");
-    const std::vector<int> divisors = TimerDivisors(result);
-    ASSERT_GE(divisors.size(), 2u);
-    // Set once at start-up, put back to the system's rate at the end.
-    EXPECT_EQ(std::vector<int>(divisors.end() - 2, divisors.end()),
-              (std::vector<int>{c.divisor, 65535}))
-        << testing::PrintToString(c.args);
   }
 }
 
