@@ -36,8 +36,10 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb() {
-  # The server picks a free display itself, so tests may run side by side.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  # The server picks a free display itself, so tests may run side by side;
+  # -noreset keeps it up between one game and the next, which would
+  # otherwise find it resetting when the last client has gone.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB=$!
   local i n=
   for i in $(seq 100); do
