@@ -8,7 +8,9 @@ void LoadPicture(uint8_t* target, const char* name) {
   uint16_t handle;
   if (DosOpen(name, kDosOpenRead, handle) != kDosOk) {
     RestoreHardware();
-    SetColourTextMode();  // a cleared 80x25 screen, cursor at the top left
+    // 80x25 colour text; setting the mode clears a PC's screen, while here
+    // the text screen is the terminal, which keeps what it shows.
+    SetColourTextMode();
     DosWriteString("Probleem!!! Kan bestand niet vinden.\r\n");
     DosExit(1);
   }
