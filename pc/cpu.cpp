@@ -1,19 +1,15 @@
 #include "pc/cpu.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+#include <iterator>
 
 #include "pc/bios.h"
-#include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/speaker.h"
 #include "pc/vga.h"
 
-Host* PcHost;
-uint64_t MachineTime;
 InterruptHandler InterruptVectors[256];
 
 static bool InterruptFlag;
@@ -73,45 +69,6 @@ void RaiseInterrupt(uint8_t vector) {
   TakeInterrupts();
 }
 
-uint8_t InPort(uint16_t port) {
-  switch (port) {
-    case kPitCounter0Port:
-    case kPitCounter2Port:
-      return PitRead(port);
-    case kKeyboardDataPort:
-      return KbcData;
-    case kSpeakerPort:
-      return SpeakerRead();
-    case 0x3C7:
-    case kDacWriteIndexPort:
-    case kDacDataPort:
-    case kInputStatusPort:
-      return VgaRead(port);
-  }
-  return 0xFF;  // nothing on the bus
-}
-
-void OutPort(uint16_t port, uint8_t value) {
-  switch (port) {
-    case kPicCommandPort:
-      PicWrite(port, value);
-      break;
-    case kPitCounter0Port:
-    case kPitCounter2Port:
-    case kPitControlPort:
-      PitWrite(port, value);
-      break;
-    case kSpeakerPort:
-      SpeakerWrite(value);
-      break;
-    case 0x3C7:
-    case kDacWriteIndexPort:
-    case kDacDataPort:
-      VgaWrite(port, value);
-      break;
-  }
-}
-
 static void TakeKeyboardBytes() {
   uint8_t byte;
   while (PcHost->TakeKeyByte(MachineTime, byte)) KbcReceive(byte);
@@ -155,14 +112,4 @@ void Idle() {
   // until they are unmasked, so it needs no wake-up of its own.
   if (InterruptFlag) deadline = std::min(deadline, PitNextExpiry());
   Advance(PcHost->WaitUntil(deadline));
-}
-
-void PcTrace(const char* format, ...) {
-  if (!PcHost || !PcHost->Tracing()) return;
-  char line[96];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  PcHost->Trace(MachineTime, line);
 }

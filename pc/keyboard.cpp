@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "pc/cpu.h"
+#include "pc/board.h"
 #include "pc/pic.h"
 
 uint8_t KbcData;

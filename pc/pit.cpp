@@ -1,6 +1,6 @@
 #include "pc/pit.h"
 
-#include "pc/cpu.h"
+#include "pc/board.h"
 #include "pc/pic.h"
 #include "pc/speaker.h"
 

@@ -1,6 +1,6 @@
 #include "pc/speaker.h"
 
-#include "pc/cpu.h"
+#include "pc/board.h"
 #include "pc/pit.h"
 
 uint8_t SpeakerControl;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pc/cpu.h"
+#include "pc/board.h"
 
 uint8_t VgaMemory[65536];
 uint8_t VgaDac[256 * 3];
@@ -31,7 +31,7 @@ void VgaReset() {
 
 void VgaWrite(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x3C7:
+    case kDacReadIndexPort:
       DacReadIndex = value;
       DacReadComponent = 0;
       break;

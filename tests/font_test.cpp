@@ -5,8 +5,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "scratch.h"
 
 namespace {
 
@@ -125,5 +128,41 @@ TEST(FontTest, TheRightmostColumnIsClearExceptForTheUnderscore) {
   for (int code = 0x21; code < 0x7F; ++code) {
     if (code == '_') continue;
     EXPECT_EQ(LitPixels(code, 7, 8, 0, 16), 0) << Name(code);
+  }
+}
+
+// A slip in the glyph file stops the build and says where, instead of
+// shifting every glyph after it.
+TEST(FontTest, AGlyphFileWithASlipIsRefusedWithItsLine) {
+  Scratch scratch(Scratch::kEmpty);
+  const std::string good_rows = [] {
+    std::string rows;
+    for (int row = 0; row < 16; ++row) rows += "..##....\n";
+    return rows;
+  }();
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a row too short", "glyph 0x41 A\n..##...\n" + good_rows, "font.txt:2: a glyph row"},
+      {"a stray pixel", "glyph 0x41 A\n..#x....\n" + good_rows, "font.txt:2: a glyph row"},
+      {"a code past 255", "glyph 256 x\n" + good_rows, "font.txt:1: a glyph's code"},
+      {"a code that is no number", "glyph A A\n" + good_rows, "font.txt:1: a glyph's code"},
+      {"a glyph drawn twice", "glyph 65 A\n" + good_rows + "glyph 0x41 A\n" + good_rows,
+       "font.txt:18: glyph 0x41 is drawn twice"},
+      {"a glyph cut short", "glyph 0x41 A\n..##....\n", "fewer than 16 rows"},
+      {"no glyph line", "A\n", "font.txt:1: expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(scratch.dir() / "font.txt", c.text);
+    const std::string command =
+        std::string(FALLDOWNS_MAKE_FONT) + " " + (scratch.dir() / "font.txt").string() + " " +
+        (scratch.dir() / "font.cpp").string() + " 2>" + (scratch.dir() / "said").string();
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_NE(ReadFile(scratch.dir() / "said").find(c.says), std::string::npos)
+        << ReadFile(scratch.dir() / "said");
   }
 }
