@@ -31,13 +31,17 @@ need_packages() {
   }
 }
 
+# build_game [BUILD OPTIONS...]; WITH_TESTS=OFF leaves out the tests and
+# benchmarks, and with them GoogleTest and Google Benchmark.
 build_game() {
-  cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+  cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUILD_TESTING="${WITH_TESTS:-ON}" >/dev/null &&
     cmake --build "$ROOT/build" -j"$(nproc)" "$@" || {
     echo "error: the build failed (see the messages above)." >&2
     exit 1
   }
 }
 
-GAME_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xauth xdotool imagemagick libx11-dev)
+# What playing needs; the tests and benchmarks need the rest.
+GAME_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev)
