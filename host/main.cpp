@@ -3,11 +3,16 @@
 // FALLDOWNS_HOST=sdl (the default) opens a window, FALLDOWNS_HOST=headless
 // runs the test harness with FALLDOWNS_INPUT, FALLDOWNS_TRACE,
 // FALLDOWNS_SEED and FALLDOWNS_IDLE_LIMIT.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,10 @@ namespace {
 // Exit codes of the harness itself, as BSD's sysexits name them.
 constexpr int kExitUsage = 64;
 constexpr int kExitUnavailable = 69;
+// As the game's own "no memory" end.
+constexpr int kExitNoMemory = 203;
+// Room for an exception and the host's first allocations.
+constexpr size_t kHeapProbe = 4096;
 
 bool ReadWholeFile(const char* path, std::string* text, std::string* error) {
   FILE* file = std::fopen(path, "rb");
@@ -103,9 +112,39 @@ const char* ExitReason(int code) {
   return "a file operation failed";
 }
 
+// Too little memory to set up a host: the game never started, so there is
+// no machine to restore, only the reason to give.
+int NoMemoryToStart() {
+  std::fputs("falldowns: not enough memory to start\n", stderr);
+  return kExitNoMemory;
+}
+
+// The terminal's three files, whatever the game was started with. A closed
+// one is opened on /dev/null, so that the first file the game opens does not
+// take its number and get the game's line written into it. A reader that
+// has gone away is no reason to end: the line is lost, the exit code still
+// tells.
+void KeepStandardFiles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  KeepStandardFiles();
+  // With no heap at all even the report of a failed allocation would fail.
+  void* probe = std::malloc(kHeapProbe);
+  if (!probe) return NoMemoryToStart();
+  std::free(probe);
+
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const char* choice = std::getenv("FALLDOWNS_HOST");
   std::unique_ptr<Host> host;
@@ -139,4 +178,6 @@ int main(int argc, char** argv) {
   const int code = RunProgram(*headless, args);
   if (!headless->FinishTrace(&error)) std::fprintf(stderr, "falldowns: %s\n", error.c_str());
   return code;
+} catch (const std::bad_alloc&) {
+  return NoMemoryToStart();
 }

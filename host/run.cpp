@@ -1,5 +1,7 @@
 #include "host/run.h"
 
+#include <new>
+
 #include "game/main.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
@@ -21,5 +23,13 @@ int RunProgram(Host& host, const std::vector<std::string>& args) {
     // The game ends itself on a quit; this only keeps a stray one from
     // taking the host down with it.
     return 0;
+  } catch (const std::bad_alloc&) {
+    // This computer ran out of memory under the machine: the program ends
+    // as on a heap that is full, with the machine restored.
+    try {
+      FatalError(203);
+    } catch (const ProgramExit& exit) {
+      return exit.code;
+    }
   }
 }

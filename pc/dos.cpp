@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <map>
+#include <new>
 
 static std::string CommandTail;
 uint32_t DosFreeMemory;
@@ -20,7 +21,16 @@ struct DosFile {
   bool written = false;
 };
 static DosFile Files[kHandleCount];
-static std::map<uint8_t*, uint32_t> Blocks;
+
+// The memory blocks handed out. A fixed table, so that noting a block never
+// needs memory of its own: when this computer has none to give, the program
+// hears "not enough memory" as DOS would say it, and nothing throws.
+struct DosBlock {
+  uint8_t* block = nullptr;
+  uint32_t size = 0;
+};
+constexpr int kBlockCount = 16;
+static DosBlock Blocks[kBlockCount];
 
 // What a PC with 640 KiB has left once DOS and the program are loaded.
 constexpr uint32_t kConventionalFree = 560 * 1024;
@@ -30,8 +40,10 @@ void DosReset(const std::string& command_tail) {
     if (file.fd >= 0) close(file.fd);
     file = DosFile{};
   }
-  for (auto& [block, size] : Blocks) delete[] block;
-  Blocks.clear();
+  for (DosBlock& block : Blocks) {
+    delete[] block.block;
+    block = DosBlock{};
+  }
   CommandTail = command_tail;
   DosFreeMemory = kConventionalFree;
   // A file size limit then shows as a short write, as a full disk does,
@@ -162,18 +174,24 @@ uint16_t DosDelete(const char* name) {
 uint8_t* DosAllocate(uint32_t bytes) {
   const uint32_t size = (bytes + 15) & ~15u;  // whole paragraphs
   if (size > DosFreeMemory) return nullptr;
-  uint8_t* block = new uint8_t[size > 65536 ? size : 65536]();
-  Blocks[block] = size;
+  DosBlock* entry = std::find_if(std::begin(Blocks), std::end(Blocks),
+                                 [](const DosBlock& b) { return !b.block; });
+  if (entry == std::end(Blocks)) return nullptr;
+  uint8_t* block = new (std::nothrow) uint8_t[size > 65536 ? size : 65536]();
+  if (!block) return nullptr;
+  *entry = DosBlock{block, size};
   DosFreeMemory -= size;
   return block;
 }
 
 void DosFree(uint8_t* block) {
-  auto it = Blocks.find(block);
-  if (it == Blocks.end()) return;
-  DosFreeMemory += it->second;
-  delete[] block;
-  Blocks.erase(it);
+  if (!block) return;
+  DosBlock* entry = std::find_if(std::begin(Blocks), std::end(Blocks),
+                                 [block](const DosBlock& b) { return b.block == block; });
+  if (entry == std::end(Blocks)) return;
+  DosFreeMemory += entry->size;
+  delete[] entry->block;
+  *entry = DosBlock{};
 }
 
 InterruptHandler DosGetVector(uint8_t vector) {
@@ -193,12 +211,13 @@ const std::string& DosCommandTail() {
 }
 
 void DosWriteString(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  // Output that cannot be delivered (nobody reads the pipe) is lost, as on
+  // a console that is switched off; the program goes on to its exit code.
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) std::clearerr(stdout);
 }
 
 void DosExit(uint8_t code) {
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0) std::clearerr(stdout);
   for (DosFile& file : Files) {
     if (file.fd >= 0) close(file.fd);
     file = DosFile{};

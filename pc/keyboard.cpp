@@ -1,6 +1,7 @@
 #include "pc/keyboard.h"
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 #include "pc/board.h"
 #include "pc/pic.h"
@@ -8,12 +9,17 @@
 uint8_t KbcData;
 bool KbcAwaitingEoi;
 
-static std::deque<uint8_t> Queue;
+// The bytes behind KbcData, oldest from QueueHead on. A vector takes no
+// memory until the first key, so nothing is allocated before the program
+// starts, where running out could not be reported.
+static std::vector<uint8_t> Queue;
+static size_t QueueHead;
 
 void KbcReset() {
   KbcData = 0;
   KbcAwaitingEoi = false;
   Queue.clear();
+  QueueHead = 0;
 }
 
 void KbcReceive(uint8_t byte) {
@@ -21,9 +27,12 @@ void KbcReceive(uint8_t byte) {
 }
 
 void KbcService() {
-  if (KbcAwaitingEoi || Queue.empty()) return;
-  KbcData = Queue.front();
-  Queue.pop_front();
+  if (KbcAwaitingEoi || QueueHead == Queue.size()) return;
+  KbcData = Queue[QueueHead++];
+  if (QueueHead == Queue.size()) {
+    Queue.clear();
+    QueueHead = 0;
+  }
   KbcAwaitingEoi = true;
   PicRaise(1);
   PcTrace("key 0x%02X", KbcData);

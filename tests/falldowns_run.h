@@ -30,8 +30,11 @@ struct Run {
   bool trace = true;
   // Settings beside the defaults below; a value of nullopt removes one.
   std::map<std::string, std::optional<std::string>> env;
-  std::optional<uid_t> user;        // run as this user and its group
-  std::optional<rlim_t> file_size;  // bytes a file may grow to
+  std::optional<uid_t> user;            // run as this user and its group
+  std::optional<rlim_t> file_size;      // bytes a file may grow to
+  std::optional<rlim_t> address_space;  // bytes of memory the program may map
+  // Standard output and error: read, pipes whose reader has gone, or closed.
+  enum Output { kRead, kUnread, kClosed } output = kRead;
 };
 
 struct Result {
@@ -70,15 +73,25 @@ inline Result RunFalldowns(const fs::path& dir, const Run& run) {
   // the files the game writes.
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
+  if (run.output == Run::kUnread) close(out[0]), close(err[0]);
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(125);
-    if (dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(125);
-    close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+    if (run.output == Run::kClosed) {
+      close(1), close(2);
+    } else if (dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) {
+      _exit(125);
+    }
+    if (run.output != Run::kUnread) close(out[0]), close(err[0]);
+    close(out[1]), close(err[1]);
     std::signal(SIGXFSZ, SIG_DFL);  // as a shell would start it
     if (run.file_size) {
       const rlimit limit = {*run.file_size, *run.file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (run.address_space) {
+      const rlimit limit = {*run.address_space, *run.address_space};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     }
     if (run.user &&
         (setgroups(0, nullptr) != 0 || setgid(*run.user) != 0 || setuid(*run.user) != 0))
@@ -92,6 +105,7 @@ inline Result RunFalldowns(const fs::path& dir, const Run& run) {
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* texts[2] = {&result.out, &result.err};
   int open_pipes = 2;
+  if (run.output == Run::kUnread) open_pipes = 0;
   while (open_pipes > 0 && poll(fds, 2, -1) > 0) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
