@@ -326,6 +326,12 @@ void HeadlessHost::KeyUp(Key key) {
 
 void HeadlessHost::Press(Key key) {
   Down(now_, key);
+  // Events done are dropped once they are as many as those to come, so a
+  // player pressing keys for hours keeps only what is still ahead.
+  if (next_event_ > 0 && next_event_ >= script_.size() - next_event_) {
+    script_.erase(script_.begin(), script_.begin() + ptrdiff_t(next_event_));
+    next_event_ = 0;
+  }
   // The release joins the script's events, after those of its own moment.
   ScriptEvent release{now_ + kPressLength, ScriptEvent::kUp, key, {}};
   const auto at =

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "host/png.h"
+#include "memory_use.h"
 #include "scratch.h"
 
 namespace {
@@ -396,6 +397,33 @@ TEST(HeadlessPlayer, ThePlayerSeesEveryRetraceAndKeysActAtItsTime) {
   EXPECT_EQ(seen, (std::vector<uint64_t>{1000, 2000}));
   EXPECT_EQ(KeyBytes(host, 1),
             (std::vector<Arrival>{{2000, 0x12}, {2000 + MachineTimeOf(0.05), 0x92}}));
+}
+
+// A bot presses keys for machine hours: the host keeps only what is still
+// to come, so the memory it holds after an hour is what it held after ten
+// minutes.
+TEST(HeadlessPlayer, AnHourOfPressesHoldsNoMoreMemoryThanTenMinutes) {
+  HeadlessHost host;
+  HeadlessOptions options;
+  int frames = 0;
+  options.player = [&](const Screen&, HeadlessHost& player_host) {
+    if (++frames % 20 == 0) player_host.Press(frames % 40 ? kKeyLeft : kKeyRight);
+  };
+  std::string error;
+  ASSERT_TRUE(host.Configure(options, &error));
+  std::vector<uint8_t> vram(65536), dac(768);
+  const uint64_t frame = kMachineHz / 70;
+  size_t after_ten_minutes = 0;
+  for (uint64_t time = frame; time <= MachineTimeOf(3600); time += frame) {
+    host.WaitUntil(time);
+    uint8_t byte;
+    while (host.TakeKeyByte(host.Now(), byte)) {
+    }
+    host.Retrace(time, vram.data(), dac.data());
+    if (time / frame == 70 * 600) after_ten_minutes = HeapBytesInUse();
+  }
+  EXPECT_GT(frames, 70 * 3500);
+  EXPECT_LT(HeapBytesInUse(), after_ten_minutes + 4096);
 }
 
 }  // namespace
