@@ -18,8 +18,8 @@ std::vector<uint8_t> FrameToRgb(const uint8_t* frame, const uint8_t* dac) {
   return rgb;
 }
 
-bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
-              std::string* error) {
+static bool WriteImage(const std::string& path, const uint8_t* pixels, int width, int height,
+                       bool alpha, std::string* error) {
   // Written beside the target and renamed, so a reader never sees half a file.
   const std::string temporary = path + ".tmp";
   FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -37,10 +37,11 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rgb + size_t(y) * width * 3);
+  const size_t row_bytes = size_t(width) * (alpha ? 4 : 3);
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + y * row_bytes);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   const bool written = std::fflush(file) == 0 && !std::ferror(file);
@@ -50,6 +51,16 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
     return false;
   }
   return true;
+}
+
+bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
+              std::string* error) {
+  return WriteImage(path, rgb, width, height, false, error);
+}
+
+bool WritePngRgba(const std::string& path, const uint8_t* rgba, int width, int height,
+                  std::string* error) {
+  return WriteImage(path, rgba, width, height, true, error);
 }
 
 bool ReadPng(const std::string& path, std::vector<uint8_t>* rgb, int* width, int* height,

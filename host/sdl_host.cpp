@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/sdl_icon.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_wave.h"
 
@@ -247,6 +248,7 @@ bool SdlHost::Open(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kFrameWidth, kShownHeight);
+  SetSdlWindowIcon(window_);
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
 
   if (const char* path = std::getenv("FALLDOWNS_FRAME_LOG")) frame_log_ = std::fopen(path, "w");
