@@ -8,12 +8,10 @@
 int16_t HighScore;
 
 constexpr char kHighScoreFile[] = "high.dat";
-constexpr char kNewHighScoreFile[] = "high.tmp";
 
-void LoadHighScore() {
-  HighScore = 0;
-  uint16_t handle;
-  if (DosOpen(kHighScoreFile, kDosOpenRead, handle) != kDosOk) return;
+// The score on the first line of the file open as `handle`, 0 when that
+// line is no number.
+static int16_t ReadScore(uint16_t handle) {
   // The first line: up to a carriage return or an end-of-file mark, at
   // most 255 characters. A line feed is just a character.
   char line[256];
@@ -33,47 +31,44 @@ void LoadHighScore() {
       line[length++] = block[i];
     }
   }
+  int32_t value;
+  if (!TextToInt(std::string_view(line, length), value)) return 0;
+  return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
+void LoadHighScore() {
+  HighScore = 0;
+  uint16_t handle;
+  if (DosOpen(kHighScoreFile, kDosOpenRead, handle) != kDosOk) return;
+  const int16_t score = ReadScore(handle);
   const uint16_t error = DosClose(handle);
   if (error) FatalError(uint8_t(error));
-  int32_t value;
-  if (TextToInt(std::string_view(line, length), value))
-    HighScore = int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+  HighScore = score;
 }
 
 [[noreturn]] static void SaveFailed(uint16_t handle, uint8_t code) {
   DosClose(handle);
-  DosDelete(kNewHighScoreFile);
   FatalError(code);
 }
 
 void SaveHighScore() {
-  // The score goes into a new file that then replaces high.dat whole, so
-  // high.dat holds the old score or the new one, never a part of either.
-  // A high.dat that may not be written refuses the save as it always did.
+  // high.dat is this copy's alone while it saves: another copy of the game
+  // ending at the same moment waits, then finds this one's score. Either
+  // may have saved a better score while the other ran, so the better of
+  // the file's score and this run's is kept.
   uint16_t handle;
-  uint16_t error = DosOpen(kHighScoreFile, kDosOpenWrite, handle);
-  if (error == kDosOk)
-    DosClose(handle);
-  else if (error != kDosFileNotFound)
-    FatalError(uint8_t(error));
-
-  error = DosCreate(kNewHighScoreFile, handle);
+  uint16_t error = DosOpenToReplace(kHighScoreFile, handle);
   if (error) FatalError(uint8_t(error));
-  const std::string text = IntToText(HighScore) + "\r\n";
+  const int16_t best = std::max(HighScore, ReadScore(handle));
+  // The line replaces the file whole, so high.dat holds the old score or
+  // the new one, never a part of either.
+  const std::string text = IntToText(best) + "\r\n";
   uint16_t done;
-  error = DosWrite(handle, text.data(), uint16_t(text.size()), done);
+  error = DosReplace(handle, text.data(), uint16_t(text.size()), done);
   if (error) SaveFailed(handle, uint8_t(error));
   if (done < text.size()) SaveFailed(handle, 101);
   error = DosClose(handle);
-  if (error) {
-    DosDelete(kNewHighScoreFile);
-    FatalError(uint8_t(error));
-  }
-  error = DosRename(kNewHighScoreFile, kHighScoreFile);
-  if (error) {
-    DosDelete(kNewHighScoreFile);
-    FatalError(uint8_t(error));
-  }
+  if (error) FatalError(uint8_t(error));
 }
 
 std::string IntToText(int32_t value) {

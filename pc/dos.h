@@ -34,6 +34,22 @@ uint16_t DosClose(uint16_t handle);
 uint16_t DosRename(const char* from, const char* to);  // replaces `to` whole
 uint16_t DosDelete(const char* name);
 
+// Our DOS's own pair for a file that must never be seen half written.
+// DosOpenToReplace opens `name` (made empty when there is none) for this
+// program alone: another program opening it so waits until this one has
+// closed it, and then finds what this one wrote. Reads give what the file
+// holds, nothing where it may be written but not read. A directory, pipe
+// or device of that name is access denied, as is a file that may not be
+// written.
+uint16_t DosOpenToReplace(const char* name, uint16_t& handle);
+// Gives the file opened so new contents, `count` bytes, all at once: it
+// holds the old contents or the new, also after a crash or a power cut,
+// and keeps its owner and mode; a symbolic link of that name stays a link.
+// A full disk stores nothing (`done` 0) and leaves the old contents. Where
+// the folder takes no new file, or the file would lose its owner, mode or
+// other names, the file is rewritten in place instead.
+uint16_t DosReplace(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
+
 // Function 0x48: a block of at least `bytes` bytes from free memory, or
 // nullptr. Blocks are whole 64 KiB segments, so a 16-bit offset never
 // leaves one.

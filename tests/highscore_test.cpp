@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "fake_host.h"
 #include "falldowns_run.h"
@@ -33,6 +35,15 @@ bool IsRuntimeError(const std::string& out, int code) {
   std::snprintf(pattern, sizeof pattern, R"(Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)",
                 code);
   return std::regex_match(out, std::regex(pattern));
+}
+
+// What the folder holds besides fall.pic.
+std::vector<std::string> FilesBesidePicture() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename() != "fall.pic") names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The game's own directory, as current directory of the test.
@@ -55,6 +66,7 @@ class HighScoreFile : public ::testing::Test {
   void ExpectSaveFails(int code) {
     const bool was_file = fs::is_regular_file("high.dat");
     const std::string before = was_file ? ReadFile("high.dat") : "";
+    const std::vector<std::string> files_before = FilesBesidePicture();
     HighScore = 123;
     testing::internal::CaptureStdout();
     std::optional<int> exit_code;
@@ -71,7 +83,7 @@ class HighScoreFile : public ::testing::Test {
     if (was_file) {
       EXPECT_EQ(ReadFile("high.dat"), before);
     }
-    EXPECT_FALSE(fs::exists("high.tmp"));
+    EXPECT_EQ(FilesBesidePicture(), files_before);
   }
 
   Scratch scratch_{Scratch::kWithPicture, Scratch::kEnter};
@@ -140,7 +152,9 @@ TEST_F(HighScoreFile, IntToTextGivesPlainDecimals) {
   EXPECT_EQ(IntToText(INT32_MIN), "-2147483648");
 }
 
-TEST_F(HighScoreFile, SaveWritesTheScoreAloneWhateverTheFileHeld) {
+TEST_F(HighScoreFile, SaveWritesTheBetterOfTheFilesScoreAndTheRunsAlone) {
+  // What high.dat holds at the end is read by the rules of the start: a
+  // better score there, saved by another copy of the game meanwhile, stays.
   struct Case {
     std::optional<std::string> before;
     int16_t score;
@@ -148,29 +162,56 @@ TEST_F(HighScoreFile, SaveWritesTheScoreAloneWhateverTheFileHeld) {
   };
   const Case cases[] = {
       {std::nullopt, 123, "123\r\n"},
+      {std::nullopt, 0, "0\r\n"},
       {"", 123, "123\r\n"},
       {"57\r\n", 123, "123\r\n"},
       {"123\r\n", 123, "123\r\n"},
       {std::string(5000, 'x') + "\r\n99\r\n", 123, "123\r\n"},
-      {"9", 0, "0\r\n"},
       {"-3\r\n", -3, "-3\r\n"},
       {"1", 32767, "32767\r\n"},
-      {"1", -32768, "-32768\r\n"},
+      {"500\r\n", 123, "500\r\n"},
+      {"  $1F4\x1A rubbish", 123, "500\r\n"},
+      {"500 \r\n", 123, "123\r\n"},  // no number: 0
+      {"40000\r\n", 123, "32767\r\n"},
+      {"9", 0, "9\r\n"},
+      {"1", -32768, "1\r\n"},
+      {"", -3, "0\r\n"},  // an empty file counts as 0, as at the start
   };
   for (const Case& c : cases) {
     fs::remove("high.dat");
     if (c.before) WriteFile("high.dat", *c.before);
     HighScore = c.score;
     SaveHighScore();
-    EXPECT_EQ(ReadFile("high.dat"), c.after) << testing::PrintToString(c.before);
-    EXPECT_FALSE(fs::exists("high.tmp"));
+    EXPECT_EQ(ReadFile("high.dat"), c.after) << testing::PrintToString(c.before) << " " << c.score;
+    EXPECT_EQ(FilesBesidePicture(), std::vector<std::string>{"high.dat"});
   }
-  // A new file left over from a save cut short is simply replaced.
-  WriteFile("high.tmp", "rubbish");
-  HighScore = 5;
-  SaveHighScore();
-  EXPECT_EQ(ReadFile("high.dat"), "5\r\n");
-  EXPECT_FALSE(fs::exists("high.tmp"));
+}
+
+TEST_F(HighScoreFile, SaveTouchesNothingButHighDat) {
+  // high.tmp, the new file of old saves, may be anything of the player's:
+  // a file, a link to another file, a folder. It is left alone.
+  enum Kind { kFile, kLink, kFolder };
+  for (const Kind kind : {kFile, kLink, kFolder}) {
+    SCOPED_TRACE(kind);
+    fs::remove_all("high.tmp");
+    WriteFile("other.dat", "other\r\n");
+    if (kind == kFile) WriteFile("high.tmp", "rubbish");
+    if (kind == kLink) fs::create_symlink("other.dat", "high.tmp");
+    if (kind == kFolder) fs::create_directory("high.tmp");
+    WriteFile("high.dat", "57\r\n");
+    HighScore = 123;
+    SaveHighScore();
+    EXPECT_EQ(ReadFile("high.dat"), "123\r\n");
+    EXPECT_EQ(ReadFile("other.dat"), "other\r\n");
+    EXPECT_EQ(fs::symlink_status("high.tmp").type(), kind == kFile   ? fs::file_type::regular
+                                                     : kind == kLink ? fs::file_type::symlink
+                                                                     : fs::file_type::directory);
+    if (kind == kFile) {
+      EXPECT_EQ(ReadFile("high.tmp"), "rubbish");
+    }
+    EXPECT_EQ(FilesBesidePicture(),
+              (std::vector<std::string>{"high.dat", "high.tmp", "other.dat"}));
+  }
 }
 
 TEST_F(HighScoreFile, SaveRefusesADirectoryNamedHighDat) {
