@@ -53,6 +53,11 @@ need file
 file -b "$ROOT/usr/libexec/falldowns/falldowns" | grep -q ', stripped' ||
   fail "the game is not stripped: $(file -b "$ROOT/usr/libexec/falldowns/falldowns")"
 cmp -s "$BUILD/fall.pic" "$ROOT/usr/share/falldowns/fall.pic" || fail "the package's fall.pic differs"
+# The metadata and the desktop entry it launches, as a software centre
+# finds them together.
+need appstreamcli
+appstreamcli validate-tree --no-net "$ROOT" >"$WORK/appstream.log" 2>&1 ||
+  fail "appstreamcli validate-tree: $(cat "$WORK/appstream.log")"
 out=$("$ROOT/usr/bin/falldowns" --version) && [ "$out" = "falldowns $VERSION" ] ||
   fail "--version from the unpacked root said '$out'"
 check_first_game "$ROOT/usr/bin/falldowns" "$ROOT/usr/share/falldowns/fall.pic" "unpacked package"
