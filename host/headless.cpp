@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/png.h"
+#include "host/quit_signals.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ bool HeadlessHost::TakeKeyByte(uint64_t now, uint8_t& byte) {
 }
 
 bool HeadlessHost::QuitRequested() {
-  return quit_ || now_ >= IdleQuitTime();
+  return quit_ || QuitSignalled() || now_ >= IdleQuitTime();
 }
 
 TimeOfDay HeadlessHost::Clock() {

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "host/headless.h"
+#include "host/quit_signals.h"
 #include "host/run.h"
 #ifdef FALLDOWNS_WITH_SDL
+#include "host/sdl_display_loss.h"
 #include "host/sdl_host.h"
 #endif
 
@@ -27,6 +29,7 @@ namespace {
 // Exit codes of the harness itself, as BSD's sysexits name them.
 constexpr int kExitUsage = 64;
 constexpr int kExitUnavailable = 69;
+constexpr int kExitDisplayLost = 74;  // an input/output error
 // As the game's own "no memory" end.
 constexpr int kExitNoMemory = 203;
 // Room for an exception and the host's first allocations.
@@ -145,6 +148,8 @@ int main(int argc, char** argv) try {
   if (!probe) return NoMemoryToStart();
   std::free(probe);
 
+  // From the very start, so that a signal never cuts the game short.
+  CatchQuitSignals();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const char* choice = std::getenv("FALLDOWNS_HOST");
   std::unique_ptr<Host> host;
@@ -161,6 +166,20 @@ int main(int argc, char** argv) try {
       return kExitUnavailable;
     }
     const int code = RunProgram(*host, args);
+#ifdef FALLDOWNS_WITH_SDL
+    if (DisplayLost()) {
+      // The game has ended through its shutdown; a failed save keeps its
+      // own code, which says more.
+      if (code == 0) {
+        std::fprintf(stderr,
+                     "falldowns: the display was lost; the game ended and saved the best score "
+                     "(exit code %d)\n",
+                     kExitDisplayLost);
+        return kExitDisplayLost;
+      }
+      std::fprintf(stderr, "falldowns: the display was lost\n");
+    }
+#endif
     if (code != 0) std::fprintf(stderr, "falldowns: %s (exit code %d)\n", ExitReason(code), code);
     return code;
   }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/quit_signals.h"
+#include "host/sdl_display_loss.h"
 #include "host/sdl_icon.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_wave.h"
@@ -34,12 +35,6 @@ constexpr int kShownHeight = 240;
 constexpr uint64_t kPumpCycles = kMachineHz / 70;
 constexpr uint64_t kPumpSlack = kMachineHz / 500;
 constexpr int16_t kToneAmplitude = 5000;
-
-volatile std::sig_atomic_t QuitSignalled = 0;
-
-void OnQuitSignal(int) {
-  QuitSignalled = 1;
-}
 
 // True when `driver` is one of the names in SDL_VIDEODRIVER.
 bool DriverAskedFor(const char* driver) {
@@ -60,13 +55,15 @@ class SdlHost final : public Host {
  public:
   ~SdlHost() override {
     if (audio_) SDL_CloseAudioDevice(audio_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    // A lost display is left as it is: taking the window down would wait
+    // for a server that has gone.
+    if (!DisplayLost()) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      if (renderer_) SDL_DestroyRenderer(renderer_);
+      if (window_) SDL_DestroyWindow(window_);
+      SDL_Quit();
+    }
     if (frame_log_) std::fclose(frame_log_);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
   }
 
   bool Open(std::string* error);
@@ -108,7 +105,7 @@ class SdlHost final : public Host {
     return true;
   }
 
-  bool QuitRequested() override { return quit_ || QuitSignalled; }
+  bool QuitRequested() override { return quit_ || QuitSignalled() || DisplayLost(); }
 
   TimeOfDay Clock() override {
     const auto now = std::chrono::system_clock::now();
@@ -122,8 +119,9 @@ class SdlHost final : public Host {
   }
 
   void Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) override {
-    bool present = graphics_ && (stale_ || std::memcmp(vram, shown_vram_, kFrameBytes) != 0 ||
-                                 std::memcmp(dac, shown_dac_, kDacBytes) != 0);
+    bool present = graphics_ && !DisplayLost() &&
+                   (stale_ || std::memcmp(vram, shown_vram_, kFrameBytes) != 0 ||
+                    std::memcmp(dac, shown_dac_, kDacBytes) != 0);
     if (present) {
       std::memcpy(shown_vram_, vram, kFrameBytes);
       std::memcpy(shown_dac_, dac, kDacBytes);
@@ -139,6 +137,7 @@ class SdlHost final : public Host {
     // The window stands for the VGA's graphics screen; the text screen is
     // the terminal the program was started from.
     graphics_ = mode == 0x13;
+    if (DisplayLost()) return;
     if (graphics_) {
       SDL_ShowWindow(window_);
       SDL_RaiseWindow(window_);
@@ -203,16 +202,6 @@ class SdlHost final : public Host {
 };
 
 bool SdlHost::Open(std::string* error) {
-  // Closing by signal takes the same road as closing the window, from the
-  // very start; a second signal ends the program at once, should the
-  // shutdown hang.
-  struct sigaction action = {};
-  action.sa_handler = OnQuitSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The software renderer is the cheapest here for one small frame a change.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -238,13 +227,14 @@ bool SdlHost::Open(std::string* error) {
   window_ = SDL_CreateWindow("FALLDOWNS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kFrameWidth * scale, kShownHeight * scale,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window_) WatchDisplay(window_);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kFrameWidth, kFrameHeight);
   }
-  if (!texture_) {
-    *error = SDL_GetError();
+  if (!texture_ || DisplayLost()) {
+    *error = DisplayLost() ? "the display was lost" : SDL_GetError();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kFrameWidth, kShownHeight);
@@ -252,6 +242,8 @@ bool SdlHost::Open(std::string* error) {
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
 
   if (const char* path = std::getenv("FALLDOWNS_FRAME_LOG")) frame_log_ = std::fopen(path, "w");
+  // A line at a time, so that the log can be followed as the game runs.
+  if (frame_log_) std::setvbuf(frame_log_, nullptr, _IOLBF, 0);
 
   start_ = SteadyClock::now();
   start_ticks_ = SDL_GetTicks();
@@ -295,7 +287,7 @@ void SdlHost::FillAudio(void* self, Uint8* stream, int bytes) {
 void SdlHost::PumpEvents(uint64_t now) {
   last_pump_ = now;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (!DisplayLost() && SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
         quit_ = true;

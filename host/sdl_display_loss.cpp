@@ -1,0 +1,98 @@
+#include "host/sdl_display_loss.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+namespace {
+
+bool Lost = false;
+
+// Xlib and the Wayland client library are reached through the copies that
+// SDL has loaded, so that the game needs neither to start.
+void* LoadedLibrary(const char* name) {
+  return dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+}
+
+template <typename Function>
+Function Symbol(void* library, const char* name) {
+  return reinterpret_cast<Function>(dlsym(library, name));
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// When the connection fails Xlib calls two handlers: the program's I/O
+// error handler, whose default says so and calls exit(1), then the
+// display's exit handler, in place of exit(1). Both return here, which
+// leaves the connection marked broken: every later Xlib call on it returns
+// at once.
+int OnConnectionError(Display*) {
+  Lost = true;
+  return 0;
+}
+
+void OnConnectionLost(Display*, void*) {
+  Lost = true;
+}
+
+void WatchX11(Display* display) {
+  using ErrorHandler = int (*)(Display*);
+  using ExitHandler = void (*)(Display*, void*);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  using SetExitHandler = void (*)(Display*, ExitHandler, void*);
+  void* xlib = LoadedLibrary("libX11.so.6");
+  if (!xlib) return;
+  // The exit handler came with libX11 1.7; an older one keeps its exit(1).
+  auto set_exit = Symbol<SetExitHandler>(xlib, "XSetIOErrorExitHandler");
+  auto set_error = Symbol<SetErrorHandler>(xlib, "XSetIOErrorHandler");
+  if (set_exit && set_error) {
+    set_exit(display, OnConnectionLost, nullptr);
+    set_error(OnConnectionError);
+  }
+  dlclose(xlib);
+}
+#endif
+
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+// A Wayland connection that has failed keeps its error; SDL carries on
+// without a word, so it is looked at when the game asks.
+wl_display* WaylandDisplay = nullptr;
+int (*WaylandError)(wl_display*) = nullptr;
+
+void WatchWayland(wl_display* display) {
+  void* client = LoadedLibrary("libwayland-client.so.0");
+  if (!client) return;
+  WaylandError = Symbol<int (*)(wl_display*)>(client, "wl_display_get_error");
+  if (WaylandError) WaylandDisplay = display;
+  // SDL keeps the library loaded for as long as the display is open.
+  dlclose(client);
+}
+#endif
+
+}  // namespace
+
+void WatchDisplay(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return;
+  switch (info.subsystem) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    case SDL_SYSWM_X11:
+      WatchX11(info.info.x11.display);
+      break;
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    case SDL_SYSWM_WAYLAND:
+      WatchWayland(info.info.wl.display);
+      break;
+#endif
+    default:
+      break;
+  }
+}
+
+bool DisplayLost() {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (!Lost && WaylandDisplay && WaylandError(WaylandDisplay) != 0) Lost = true;
+#endif
+  return Lost;
+}

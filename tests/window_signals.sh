@@ -1,0 +1,167 @@
+#!/bin/bash
+# SIGINT, SIGTERM, SIGHUP and SIGQUIT end the game from every screen within
+# half a second, through the normal shutdown: exit code 0 and high.dat
+# written, holding the score of the round the signal cut short. A lost
+# display ends it through the same shutdown, with exit code 74 and a word
+# on standard error.
+#
+# What the game does is followed in its frame log, by the cues it sounds:
+# M the menu's (and the pause's), L a figure's step, C a catch, X a step of
+# the miss sequence. Every catch scores a point, so the score is the number
+# of C. One row of the table a signal, each with its own X server, side by
+# side; the row of the lost display beside them.
+source "$(dirname "$0")/window_helpers.bash"
+
+SIGNALS=(INT TERM HUP QUIT)
+SCREENS=(title credits round pause miss game-over)
+
+# The cues heard so far, one letter each.
+cues() {
+  awk '$1 == "speaker" && $3 != 0 {
+    if ($3 == 238) c = "M"; else if ($3 == 1193) c = "C"
+    else if ($3 == 11931 || $3 == 9178) c = "X"
+    else if ($3 == 5965 || $3 == 2982 || $3 == 1988) c = "L"
+    else c = "?"
+    printf "%s", c
+  } END { print "" }' "$RUN/frames.log"
+}
+
+speaker_lines() {
+  grep -c '^speaker' "$RUN/frames.log"
+}
+
+# wait_until SECONDS WHAT COMMAND...: polls until the command succeeds.
+wait_until() {
+  local limit=$1 what=$2 i
+  shift 2
+  for i in $(seq $((limit * 20))); do
+    "$@" && return 0
+    kill -0 $GAME 2>/dev/null || fail "$what: the game ended by itself"
+    sleep 0.05
+  done
+  fail "$what: not reached within $limit s (cues $(cues))"
+}
+
+in_miss() { [[ $(cues) == *X ]]; }
+out_of_miss() { [[ $(cues) != *X ]]; }
+just_caught() { [[ $(cues) == *C ]]; }
+fourth_miss() { [ "$(cues | grep -o 'X\+' | wc -l)" -ge 4 ]; }
+
+# reach_SCREEN: from the title screen to that screen; the pattern that the
+# cues up to the signal must match to show that it was that screen.
+reach_title() { PATTERN='^$'; }
+reach_credits() {
+  hold c
+  PATTERN='^M$'
+}
+reach_round() {
+  # In play, just after a catch if one comes soon: the score must count.
+  hold h
+  local i
+  for i in $(seq 160); do
+    just_caught && break
+    sleep 0.05
+  done
+  wait_until 10 "a round" out_of_miss
+  PATTERN='^M([LCX]*[LC])?$'
+}
+reach_pause() {
+  hold h
+  hold F9
+  PATTERN='^M[LC]*M$'
+}
+reach_miss() {
+  # Every figure that falls outside the middle is missed.
+  hold h
+  wait_until 60 "a miss" in_miss
+  PATTERN='^M[LC]*X+$'
+}
+reach_game_over() {
+  hold h
+  wait_until 120 "the fourth miss" fourth_miss
+  # The sequence sounds every half second; Game Over is quiet for ten.
+  local lines quiet=0
+  lines=$(speaker_lines)
+  while [ $quiet -lt 6 ]; do
+    sleep 0.25
+    kill -0 $GAME 2>/dev/null || fail "Game Over: the game ended by itself"
+    if [ "$(speaker_lines)" = "$lines" ]; then
+      quiet=$((quiet + 1))
+    else
+      lines=$(speaker_lines)
+      quiet=0
+    fi
+  done
+  PATTERN='^M[LC]*(X+[LC]+){3}X+$'
+}
+
+# saved WHAT: high.dat holds the score reached, and the cues show the screen.
+saved() {
+  local heard score
+  heard=$(cues)
+  [[ $heard =~ $PATTERN ]] || fail "$1: the cues $heard do not show that screen"
+  score=$(tr -cd C <<<"$heard" | wc -c)
+  printf '%s\r\n' "$score" | cmp -s - "$RUN/high.dat" ||
+    fail "$1: high.dat holds '$(tr -d '\r\n' <"$RUN/high.dat")', not the score $score"
+  echo "$1: high.dat holds the score, $score"
+}
+
+row() {
+  local signal=$1 screen
+  for screen in "${SCREENS[@]}"; do
+    start_game SDL_AUDIODRIVER=dummy
+    "reach_${screen//-/_}"
+    kill -"$signal" $GAME
+    expect_end_within 0.5 "SIG$signal on the $screen screen"
+    saved "SIG$signal on the $screen screen"
+  done
+}
+
+# lost_display HOW SCREEN: the X server is killed with signal HOW.
+lost_display() {
+  local what="display killed with SIG$1 on the $2 screen" start code took
+  start_xvfb
+  start_game SDL_AUDIODRIVER=dummy
+  "reach_$2"
+  kill -"$1" $XVFB
+  start=$EPOCHREALTIME
+  wait $GAME
+  code=$?
+  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+  GAME=
+  { wait $XVFB; } 2>/dev/null
+  XVFB=
+  [ $code -eq 74 ] || fail "$what: exit code $code, $(cat "$RUN/err")"
+  awk -v t="$took" 'BEGIN { exit !(t < 1) }' || fail "$what: took $took s"
+  grep -q '^falldowns: the display was lost; ' "$RUN/err" ||
+    fail "$what: said '$(cat "$RUN/err")'"
+  [ -f "$RUN/high.dat" ] || fail "$what: no high.dat"
+  echo "$what: exit code 74 in $took s"
+  saved "$what"
+}
+
+# Each job in a subshell of its own, with its own folder and X server.
+job() {
+  trap '[ -n "$GAME" ] && kill -9 $GAME 2>/dev/null; [ -n "$XVFB" ] && kill $XVFB 2>/dev/null' EXIT
+  WORK=$(mktemp -d -p "$WORK")
+  "$@"
+}
+
+declare -A JOBS
+for signal in "${SIGNALS[@]}"; do
+  (job eval 'start_xvfb; row '"$signal") >"$WORK/$signal.log" 2>&1 &
+  JOBS[$signal]=$!
+done
+(job eval 'lost_display TERM title; lost_display KILL round') >"$WORK/lost.log" 2>&1 &
+JOBS[lost]=$!
+
+result=0
+for name in "${SIGNALS[@]}" lost; do
+  wait "${JOBS[$name]}"
+  code=$?
+  cat "$WORK/$name.log"
+  [ $code -eq 77 ] && [ $result -eq 0 ] && result=77
+  [ $code -ne 0 ] && [ $code -ne 77 ] && result=1
+done
+[ $result -eq 0 ] && echo "passed"
+exit $result
