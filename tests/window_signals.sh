@@ -66,9 +66,16 @@ reach_round() {
   PATTERN='^M([LCX]*[LC])?$'
 }
 reach_pause() {
+  # In play a figure steps at least once a cycle, about 1.3 s; paused,
+  # nothing sounds. The pause's own cue is lost when a step has just
+  # sounded.
   hold h
   hold F9
-  PATTERN='^M[LC]*M$'
+  local before
+  before=$(cues)
+  sleep 2
+  [ "$(cues)" = "$before" ] || fail "F9 did not pause the round (cues $before, then $(cues))"
+  PATTERN='^M[LC]*M?$'
 }
 reach_miss() {
   # Every figure that falls outside the middle is missed.
