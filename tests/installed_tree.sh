@@ -97,6 +97,27 @@ for case in "${cases[@]}"; do
   echo "$settings: $(cat "$WORK/out")"
 done
 
+# A player who may not write where the folder should be: root writes
+# anywhere, so the player is nobody.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  chmod 755 "$WORK"
+  mkdir -p "$WORK/locked/falldowns" "$WORK/locked-parent"
+  chmod 555 "$WORK/locked/falldowns" "$WORK/locked-parent"
+  cases=(
+    "$WORK/locked|the game's folder $WORK/locked/falldowns is not writable"
+    "$WORK/locked-parent|cannot make the game's folder $WORK/locked-parent/falldowns: .*Permission denied"
+  )
+  for case in "${cases[@]}"; do
+    data=${case%%|*} said=${case#*|}
+    code=0
+    setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_DATA_HOME="$data" \
+      FALLDOWNS_HOST=headless "$LAUNCHER" >"$WORK/out" 2>&1 || code=$?
+    [ $code -eq 73 ] || fail "as nobody in $data: exit code $code: $(cat "$WORK/out")"
+    grep -q "^falldowns: $said" "$WORK/out" || fail "as nobody in $data: said '$(cat "$WORK/out")'"
+    echo "as nobody: $(cat "$WORK/out")"
+  done
+fi
+
 # Moved elsewhere and started through a link, the tree still finds its game.
 mv "$PREFIX" "$WORK/moved"
 ln -s "$WORK/moved/bin/falldowns" "$WORK/link"
