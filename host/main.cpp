@@ -1,8 +1,8 @@
 // falldowns: the game on this computer. The host is chosen by the
 // environment, so that the command line stays the game's own:
-// FALLDOWNS_HOST=sdl (the default) opens a window, FALLDOWNS_HOST=headless
-// runs the test harness with FALLDOWNS_INPUT, FALLDOWNS_TRACE,
-// FALLDOWNS_SEED and FALLDOWNS_IDLE_LIMIT.
+// FALLDOWNS_HOST=sdl (the default) opens a window, scaled as FALLDOWNS_SCALE
+// says; FALLDOWNS_HOST=headless runs the test harness with FALLDOWNS_INPUT,
+// FALLDOWNS_TRACE, FALLDOWNS_SEED and FALLDOWNS_IDLE_LIMIT.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -157,7 +157,12 @@ int main(int argc, char** argv) try {
 
   if (!choice || std::strcmp(choice, "sdl") == 0) {
 #ifdef FALLDOWNS_WITH_SDL
-    host = OpenSdlHost(&error);
+    ScaleMode scale;
+    if (!ParseScaleMode(std::getenv("FALLDOWNS_SCALE"), &scale, &error)) {
+      std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    host = OpenSdlHost(scale, &error);
 #else
     error = "built without SDL";
 #endif

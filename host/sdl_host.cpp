@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <strings.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "host/quit_signals.h"
+#include "host/sdl_display.h"
 #include "host/sdl_display_loss.h"
-#include "host/sdl_icon.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_wave.h"
 
@@ -25,12 +26,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 200;
-constexpr int kFrameBytes = kFrameWidth * kFrameHeight;
-constexpr int kDacBytes = 256 * 3;
-// The frame is shown at 4:3, each pixel 1.2 times as tall as wide.
-constexpr int kShownHeight = 240;
 // Input is pumped at most once a frame: each pump costs a wake-up's worth.
 constexpr uint64_t kPumpCycles = kMachineHz / 70;
 constexpr uint64_t kPumpSlack = kMachineHz / 500;
@@ -57,16 +52,12 @@ class SdlHost final : public Host {
     if (audio_) SDL_CloseAudioDevice(audio_);
     // A lost display is left as it is: taking the window down would wait
     // for a server that has gone.
-    if (!DisplayLost()) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      if (renderer_) SDL_DestroyRenderer(renderer_);
-      if (window_) SDL_DestroyWindow(window_);
-      SDL_Quit();
-    }
+    display_.reset();
+    if (!DisplayLost()) SDL_Quit();
     if (frame_log_) std::fclose(frame_log_);
   }
 
-  bool Open(std::string* error);
+  bool Open(ScaleMode scale, std::string* error);
 
   uint64_t Now() override {
     const auto since = SteadyClock::now() - start_;
@@ -119,14 +110,7 @@ class SdlHost final : public Host {
   }
 
   void Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) override {
-    bool present = graphics_ && !DisplayLost() &&
-                   (stale_ || std::memcmp(vram, shown_vram_, kFrameBytes) != 0 ||
-                    std::memcmp(dac, shown_dac_, kDacBytes) != 0);
-    if (present) {
-      std::memcpy(shown_vram_, vram, kFrameBytes);
-      std::memcpy(shown_dac_, dac, kDacBytes);
-      Present();
-    }
+    const bool present = display_->Retrace(vram, dac);
     if (frame_log_) {
       std::fprintf(frame_log_, "retrace %.6f %.6f %d\n", double(time) / kMachineHz,
                    double(Now()) / kMachineHz, present ? 1 : 0);
@@ -136,15 +120,7 @@ class SdlHost final : public Host {
   void ModeSet(uint64_t /*time*/, uint8_t mode) override {
     // The window stands for the VGA's graphics screen; the text screen is
     // the terminal the program was started from.
-    graphics_ = mode == 0x13;
-    if (DisplayLost()) return;
-    if (graphics_) {
-      SDL_ShowWindow(window_);
-      SDL_RaiseWindow(window_);
-      stale_ = true;
-    } else {
-      SDL_HideWindow(window_);
-    }
+    display_->Show(mode == 0x13);
   }
 
   void Speaker(uint64_t time, uint32_t divisor) override {
@@ -170,22 +146,13 @@ class SdlHost final : public Host {
   void OpenAudio();
   void PumpEvents(uint64_t now);
   void Key(const SDL_KeyboardEvent& key, uint64_t now);
-  void Present();
 
   static void FillAudio(void* self, Uint8* stream, int bytes);
 
   SteadyClock::time_point start_;
   Uint32 start_ticks_ = 0;  // SDL's event clock at start_
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  bool graphics_ = false;  // in mode 0x13: the window shows the frame
-  bool fullscreen_ = false;
-  int windowed_width_ = 0, windowed_height_ = 0;  // to return to from fullscreen
-  bool stale_ = true;  // the window lost its picture: present at the next retrace
-  uint8_t shown_vram_[kFrameBytes] = {};
-  uint8_t shown_dac_[kDacBytes] = {};
+  std::unique_ptr<SdlDisplay> display_;
 
   SdlKeyboard keyboard_;
   std::deque<KeyByte> keys_;
@@ -201,11 +168,8 @@ class SdlHost final : public Host {
   FILE* frame_log_ = nullptr;  // FALLDOWNS_FRAME_LOG: each retrace and speaker change
 };
 
-bool SdlHost::Open(std::string* error) {
+bool SdlHost::Open(ScaleMode scale, std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The software renderer is the cheapest here for one small frame a change.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return false;
@@ -219,27 +183,11 @@ bool SdlHost::Open(std::string* error) {
     return false;
   }
 
-  int scale = 3;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    scale = std::max(1, std::min(usable.w * 3 / 4 / kFrameWidth, usable.h * 3 / 4 / kShownHeight));
-  }
-  window_ = SDL_CreateWindow("FALLDOWNS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kFrameWidth * scale, kShownHeight * scale,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (window_) WatchDisplay(window_);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kFrameWidth, kFrameHeight);
-  }
-  if (!texture_ || DisplayLost()) {
-    *error = DisplayLost() ? "the display was lost" : SDL_GetError();
-    return false;
-  }
-  SDL_SetWindowMinimumSize(window_, kFrameWidth, kShownHeight);
-  SetSdlWindowIcon(window_);
-  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  display_ = std::make_unique<SdlDisplay>();
+  if (!display_->Open(scale, error)) return false;
+  // Wake-ups on time to the microsecond: the retrace is 64 us long, and
+  // the kernel's default slack of 50 us would make every one late.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   if (const char* path = std::getenv("FALLDOWNS_FRAME_LOG")) frame_log_ = std::fopen(path, "w");
   // A line at a time, so that the log can be followed as the game runs.
@@ -301,7 +249,7 @@ void SdlHost::PumpEvents(uint64_t now) {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED:
-            stale_ = true;
+            display_->MarkStale();
             break;
         }
         break;
@@ -316,15 +264,7 @@ void SdlHost::PumpEvents(uint64_t now) {
 void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
   const SdlKeyBytes out = keyboard_.Event(key.keysym.scancode, key.state == SDL_PRESSED,
                                           key.repeat != 0, (key.keysym.mod & KMOD_ALT) != 0);
-  if (out.toggle_fullscreen) {
-    fullscreen_ = !fullscreen_;
-    if (fullscreen_) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);  // nothing to point at on an LCD
-    // Without a window manager nothing would give the window its size back.
-    if (!fullscreen_) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
-    stale_ = true;
-  }
+  if (out.toggle_fullscreen) display_->ToggleFullscreen();
   // Each key reaches the machine at the time it was pressed, not at the
   // pump; never later than now, never before the bytes already queued.
   const uint64_t ms = Uint32(key.timestamp - start_ticks_);
@@ -333,55 +273,10 @@ void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
   for (int i = 0; i < out.count; ++i) keys_.push_back({time, out.bytes[i]});
 }
 
-void SdlHost::Present() {
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) {
-    uint32_t colour = 0xFF000000;
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t level = shown_dac_[i * 3 + c] & 63;
-      colour |= (level << 2 | level >> 4) << (16 - 8 * c);
-    }
-    colours[i] = colour;
-  }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-    for (int y = 0; y < kFrameHeight; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-      const uint8_t* source = shown_vram_ + y * kFrameWidth;
-      for (int x = 0; x < kFrameWidth; ++x) row[x] = colours[source[x]];
-    }
-    SDL_UnlockTexture(texture_);
-  }
-
-  // The largest 4:3 picture the window holds at a whole multiple of the
-  // frame's width, black bars around it; a window too small for even one
-  // gets the largest 4:3 picture that fits.
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  SDL_Rect shown = {0, 0, width, height};
-  const int scale = std::min(width / kFrameWidth, height / kShownHeight);
-  if (scale >= 1) {
-    shown.w = kFrameWidth * scale;
-    shown.h = kShownHeight * scale;
-  } else if (width * 3 > height * 4) {
-    shown.w = height * 4 / 3;
-  } else {
-    shown.h = width * 3 / 4;
-  }
-  shown.x = (width - shown.w) / 2;
-  shown.y = (height - shown.h) / 2;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &shown);
-  SDL_RenderPresent(renderer_);
-  stale_ = false;
-}
-
 }  // namespace
 
-std::unique_ptr<Host> OpenSdlHost(std::string* error) {
+std::unique_ptr<Host> OpenSdlHost(ScaleMode scale, std::string* error) {
   auto host = std::make_unique<SdlHost>();
-  if (!host->Open(error)) return nullptr;
+  if (!host->Open(scale, error)) return nullptr;
   return host;
 }

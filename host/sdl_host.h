@@ -6,8 +6,10 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/sdl_scale.h"
 
 // Opens the window (hidden until the program sets mode 0x13) and, if it
-// can, the audio device; without one the game runs silent. Returns null with
-// a reason when no window can be opened.
-std::unique_ptr<Host> OpenSdlHost(std::string* error);
+// can, the audio device; without one the game runs silent. The picture is
+// scaled as `scale` says. Returns null with a reason when no window can be
+// opened.
+std::unique_ptr<Host> OpenSdlHost(ScaleMode scale, std::string* error);

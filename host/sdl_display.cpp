@@ -1,0 +1,139 @@
+#include "host/sdl_display.h"
+
+#include <algorithm>
+
+#include "host/sdl_display_loss.h"
+#include "host/sdl_icon.h"
+
+SdlDisplay::~SdlDisplay() {
+  if (shadow_) SDL_FreeSurface(shadow_);
+  // A lost display is left as it is: taking the window down would wait for
+  // a server that has gone.
+  if (window_ && !DisplayLost()) SDL_DestroyWindow(window_);
+}
+
+bool SdlDisplay::Open(ScaleMode mode, std::string* error) {
+  mode_ = mode;
+  // The window's own pixels, drawn by us: SDL's renderer would only add a
+  // texture upload and a copy on the machine's thread.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  int scale = 3;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    scale = std::max(1, std::min(usable.w * 3 / 4 / kFrameWidth, usable.h * 3 / 4 / kShownHeight));
+  }
+  window_ = SDL_CreateWindow("FALLDOWNS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kFrameWidth * scale, kShownHeight * scale,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window_) WatchDisplay(window_);
+  if (!window_ || DisplayLost()) {
+    *error = window_ ? "the display was lost" : SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kFrameWidth, kShownHeight);
+  SetSdlWindowIcon(window_);
+  return true;
+}
+
+void SdlDisplay::Show(bool shown) {
+  shown_ = shown;
+  if (DisplayLost()) return;
+  if (shown) {
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    stale_ = true;
+  } else {
+    SDL_HideWindow(window_);
+  }
+}
+
+void SdlDisplay::ToggleFullscreen() {
+  if (DisplayLost()) return;
+  fullscreen_ = !fullscreen_;
+  if (fullscreen_) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    // Without a window manager nobody acts on SDL's request for
+    // fullscreen, and the window would keep its size while SDL believes
+    // it covers the screen: it is given the screen's size first.
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0) {
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    // Nor would anything give the window its size back.
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);  // nothing to point at on an LCD
+  stale_ = true;
+}
+
+// The surface to draw into, of the window's present size; null when the
+// window has none.
+SDL_Surface* SdlDisplay::Target() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return nullptr;
+  if (surface != surface_) {
+    surface_ = surface;
+    stale_ = true;
+    if (shadow_) SDL_FreeSurface(shadow_);
+    shadow_ = nullptr;
+    if (surface->format->BytesPerPixel != 4) {
+      shadow_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (!shadow_) return nullptr;
+    }
+  }
+  return shadow_ ? shadow_ : surface;
+}
+
+bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* dac) {
+  if (!shown_ || DisplayLost()) return false;
+  // The surface follows the window's real size at every present: a
+  // window resized, or made fullscreen, gets a new one.
+  SDL_Surface* target = Target();
+  if (!target) return false;
+  const bool stale = stale_;
+  if (stale) {
+    changes_.Take(vram, dac);
+  } else if (!changes_.Find(vram, dac)) {
+    return false;
+  }
+
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    uint8_t level[3];
+    for (int c = 0; c < 3; ++c) {
+      const int six = dac[i * 3 + c] & 63;
+      level[c] = uint8_t(six << 2 | six >> 4);  // 6 bits widened to 8, 63 to 255
+    }
+    colours[i] = SDL_MapRGB(target->format, level[0], level[1], level[2]);
+  }
+  scaler_.Fit(target->w, target->h, mode_);
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  uint8_t* pixels = static_cast<uint8_t*>(target->pixels);
+  updated_.clear();
+  if (stale) {
+    // Bars around the picture, then all of it.
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    scaler_.Draw(vram, colours, {0, 0, kFrameWidth, kFrameHeight}, pixels, target->pitch);
+    updated_.push_back({0, 0, target->w, target->h});
+  } else {
+    for (const ScaleRect& area : changes_.areas()) {
+      const ScaleRect out = scaler_.Draw(vram, colours, area, pixels, target->pitch);
+      if (out.w > 0 && out.h > 0) updated_.push_back({out.x, out.y, out.w, out.h});
+    }
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (shadow_) {
+    for (SDL_Rect rect : updated_) SDL_BlitSurface(shadow_, &rect, surface_, &rect);
+  }
+  if (!updated_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, updated_.data(), int(updated_.size()));
+  stale_ = false;
+  return true;
+}
