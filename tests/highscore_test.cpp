@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "fake_host.h"
-#include "falldowns_run.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
+#include "scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using falldowns_run::RunFalldowns;
 
 constexpr uid_t kNobody = 65534;
 
@@ -258,65 +257,6 @@ TEST_F(HighScoreFile, SaveOnAFullDiskKeepsTheOldScore) {
     for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
   }
   ExpectSaveFails(101);
-}
-
-// The same through the program as a player starts it: a run that scored
-// nothing and quit.
-
-TEST(HighScoreRun, ARunWithoutHighDatLeavesAZeroScore) {
-  Scratch scratch;
-  ASSERT_FALSE(scratch.dir().empty());
-  const falldowns_run::Result result = RunFalldowns(scratch.dir(), {});
-  EXPECT_EQ(result.code, 0) << result.err;
-  EXPECT_EQ(ReadFile(scratch.dir() / "high.dat"), "0\r\n");
-  // The file is written at every end, the same score again.
-  WriteFile(scratch.dir() / "high.dat", "  $39\r\nold\r\n");
-  EXPECT_EQ(RunFalldowns(scratch.dir(), {}).code, 0);
-  EXPECT_EQ(ReadFile(scratch.dir() / "high.dat"), "57\r\n");
-  EXPECT_FALSE(fs::exists(scratch.dir() / "high.tmp"));
-}
-
-TEST(HighScoreRun, AWriteProtectedHighDatEndsTheRunWithErrorFive) {
-  Scratch scratch;
-  ASSERT_FALSE(scratch.dir().empty());
-  const fs::path high = scratch.dir() / "high.dat";
-  WriteFile(high, "57\r\n");
-  fs::permissions(high, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  fs::permissions(scratch.dir(), fs::perms::all);
-  fs::permissions(scratch.dir() / "fall.pic", fs::perms::owner_read | fs::perms::owner_write |
-                                                  fs::perms::group_read | fs::perms::others_read);
-  falldowns_run::Run run;
-  if (geteuid() == 0) run.user = kNobody;
-  const falldowns_run::Result result = RunFalldowns(scratch.dir(), run);
-  if (run.user && (result.code == 125 || result.code == 126))
-    GTEST_SKIP() << "cannot run the game as an unprivileged user (" << result.code << ")";
-  EXPECT_EQ(result.code, 5) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 5)) << result.out;
-  EXPECT_EQ(ReadFile(high), "57\r\n");
-  EXPECT_FALSE(fs::exists(scratch.dir() / "high.tmp"));
-  // The machine was put back before the report.
-  std::string last_mode;
-  for (const std::string& line : result.trace)
-    if (line.rfind("mode ", 0) == 0) last_mode = line;
-  EXPECT_EQ(last_mode, "mode text");
-}
-
-TEST(HighScoreRun, AFileSizeLimitEndsTheRunWithErrorOneHundredAndOne) {
-  // Where a file may not grow, a write stores less than asked, as on a
-  // full disk; the program must not die of the limit's signal.
-  Scratch scratch;
-  ASSERT_FALSE(scratch.dir().empty());
-  const fs::path high = scratch.dir() / "high.dat";
-  WriteFile(high, "57\r\n");
-  falldowns_run::Run run;
-  run.trace = false;  // the trace file would meet the limit too
-  run.file_size = 1;
-  const falldowns_run::Result result = RunFalldowns(scratch.dir(), run);
-  EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
-  EXPECT_EQ(result.code, 101) << result.err;
-  EXPECT_TRUE(IsRuntimeError(result.out, 101)) << result.out;
-  EXPECT_EQ(ReadFile(high), "57\r\n");
-  EXPECT_FALSE(fs::exists(scratch.dir() / "high.tmp"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a fresh directory, its own fall.pic, a script for the keys, and the trace
 // of what the machine did.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <map>
@@ -52,26 +53,41 @@ const char kMissingMessage[] = "Probleem!!! Kan bestand niet vinden\\.\r?\n";
 const char kShortMessage[] = "Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n";
 
 TEST_F(Program, APictureThatCannotBeReadEndsTheProgramWithTheMachineRestored) {
+  enum Kind { kFile, kDirectory, kFifo, kLink };
   struct Case {
     const char* what;
     std::optional<size_t> size;  // none: no file
-    bool directory;
+    Kind kind;
     const char* out;  // a pattern
     int code;
   };
   const Case cases[] = {
-      {"missing", std::nullopt, false, kMissingMessage, 1},
-      {"a directory", std::nullopt, true, kMissingMessage, 1},
-      {"empty", 0, false, kShortMessage, 100},
-      {"one byte short", 63999, false, kShortMessage, 100},
-      {"exactly one picture", 64000, false, "", 0},
-      {"one byte more", 64001, false, "", 0},
+      {"missing", std::nullopt, kFile, kMissingMessage, 1},
+      {"a directory", std::nullopt, kDirectory, kMissingMessage, 1},
+      {"a FIFO", std::nullopt, kFifo, kMissingMessage, 1},
+      {"a symbolic link to no file", std::nullopt, kLink, kMissingMessage, 1},
+      {"a symbolic link to a short file", 100, kLink, kShortMessage, 100},
+      {"a symbolic link to a picture", 64000, kLink, "", 0},
+      {"empty", 0, kFile, kShortMessage, 100},
+      {"one byte short", 63999, kFile, kShortMessage, 100},
+      {"exactly one picture", 64000, kFile, "", 0},
+      {"one byte more", 64001, kFile, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir_ / "fall.pic");
+    fs::remove_all(dir_ / "art");
     if (c.size) Picture(*c.size);
-    if (c.directory) fs::create_directory(dir_ / "fall.pic");
+    if (c.kind == kDirectory) fs::create_directory(dir_ / "fall.pic");
+    if (c.kind == kFifo) {
+      ASSERT_EQ(mkfifo((dir_ / "fall.pic").c_str(), 0644), 0);
+    }
+    if (c.kind == kLink) {
+      // The picture kept in a folder of its own, reached through a link.
+      fs::create_directory(dir_ / "art");
+      if (c.size) fs::rename(dir_ / "fall.pic", dir_ / "art" / "playfield");
+      fs::create_symlink("art/playfield", dir_ / "fall.pic");
+    }
     const Result result = Run({}, "1 quit\n");
     EXPECT_TRUE(std::regex_match(result.out, std::regex(c.out))) << "stdout: " << result.out;
     EXPECT_EQ(result.code, c.code);

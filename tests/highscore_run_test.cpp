@@ -1,0 +1,398 @@
+// The save of high.dat as a player meets it: the real program, started in
+// a folder of each kind a player's machine has, playing nothing and
+// quitting. Each case says what the program ends with, what it writes on
+// standard output, and what high.dat and everything beside it hold after.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "falldowns_run.h"
+
+namespace {
+
+using falldowns_run::Result;
+using falldowns_run::RunFalldowns;
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kRoot = 0;
+
+// The score in a form the save never writes, so that "57\r\n" after the
+// run shows that the save took place.
+const char kOldScore[] = "  $39\r\nold\r\n";
+
+std::string RuntimeError(int code) {
+  char pattern[64];
+  std::snprintf(pattern, sizeof pattern, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n",
+                code);
+  return pattern;
+}
+
+void Own(const fs::path& path, uid_t user, mode_t mode) {
+  ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path << ": " << std::strerror(errno);
+  ASSERT_EQ(chmod(path.c_str(), mode), 0) << path << ": " << std::strerror(errno);
+}
+
+// Fills the disk `dir` is on until it takes no more: data, or new files.
+void FillDisk(const fs::path& dir, bool inodes) {
+  const std::string block(4096, 'x');
+  for (int i = 0; i < 100000; ++i) {
+    const fs::path name = dir / ("filler" + std::to_string(i));
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return;  // no inode left
+    if (!inodes)
+      while (write(fd, block.data(), block.size()) > 0) {
+      }
+    close(fd);
+    if (!inodes) return;
+  }
+}
+
+std::string Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename();
+    if (name != "fall.pic" && name != "script.txt" && name != "trace.txt" &&
+        name.rfind("filler", 0) != 0)
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(const fs::path&)> make;  // makes high.dat and what is beside it
+  uid_t user = kRoot;                         // who plays
+  int code = 0;
+  std::optional<std::string> after;  // what high.dat holds after; none: no file
+  std::string listing = "high.dat";  // the folder after, but for the game's own files
+  std::function<void(const fs::path&)> check = nullptr;  // anything more to hold after
+  std::optional<rlim_t> file_size = std::nullopt;
+  enum Disk { kDisk, kSmallDisk, kFewFiles } disk = kDisk;
+  bool trace = true;        // off where the folder cannot take the trace
+  bool needs_root = false;  // to give a file to another user
+};
+
+class HighScoreRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.dir().empty());
+    // Every case gets a folder that a player of either kind may use.
+    fs::permissions(scratch_.dir(), fs::perms::all);
+  }
+  void TearDown() override {
+    for (const fs::path& disk : mounts_) umount(disk.c_str());
+  }
+
+  // A folder for one case: on the test's disk, or on a small disk of its
+  // own that no other process sees.
+  std::optional<fs::path> Folder(const Case& c) {
+    const fs::path dir = scratch_.dir() / std::to_string(count_++);
+    fs::create_directory(dir);
+    if (c.disk != Case::kDisk) {
+      if (!namespace_) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+          return std::nullopt;
+        namespace_ = true;
+      }
+      const char* options =
+          c.disk == Case::kSmallDisk ? "size=128k,mode=777" : "nr_inodes=8,mode=777";
+      if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0) return std::nullopt;
+      mounts_.push_back(dir);
+    }
+    fs::permissions(dir, fs::perms::all);
+    fs::copy_file(FALLDOWNS_PICTURE, dir / "fall.pic");
+    fs::permissions(dir / "fall.pic", fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+    return dir;
+  }
+
+  Scratch scratch_{Scratch::kEmpty};
+  int count_ = 0;
+  bool namespace_ = false;
+  std::vector<fs::path> mounts_;
+};
+
+TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
+  const auto file = [](const std::string& bytes) {
+    return [bytes](const fs::path& dir) { WriteFile(dir / "high.dat", bytes); };
+  };
+  const auto is_link_to = [](const char* target) {
+    return [target](const fs::path& dir) {
+      EXPECT_EQ(fs::symlink_status(dir / "high.dat").type(), fs::file_type::symlink);
+      std::error_code error;
+      EXPECT_EQ(fs::read_symlink(dir / "high.dat", error), target) << error.message();
+    };
+  };
+  const auto owned = [](uid_t user, mode_t mode) {
+    return [user, mode](const fs::path& dir) {
+      struct stat status;
+      ASSERT_EQ(stat((dir / "high.dat").c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, user);
+      EXPECT_EQ(status.st_gid, user);
+      EXPECT_EQ(status.st_mode & 07777, mode);
+    };
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, kRoot, 0, "0\r\n"},
+      {"empty", file(""), kRoot, 0, "0\r\n"},
+      {"short: a number with no line end", file("57"), kRoot, 0, "57\r\n"},
+      {"in a form the game does not write", file(kOldScore), kRoot, 0, "57\r\n"},
+      {"long: 300 blanks before the number", file(std::string(300, ' ') + "57\r\n"), kRoot, 0,
+       "0\r\n"},
+      {"long: the score, then 100 KB", file("57\r\n" + std::string(100000, 'x')), kRoot, 0,
+       "57\r\n"},
+      {"unreadable, but writable",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "high.dat", "57\r\n");
+         Own(dir / "high.dat", kNobody, 0200);
+       },
+       kNobody, 0, "0\r\n", "high.dat", owned(kNobody, 0200)},
+      {"write-protected",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         Own(dir / "high.dat", kNobody, 0444);
+       },
+       kNobody, 5, kOldScore, "high.dat", owned(kNobody, 0444)},
+      {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "high.dat"); }, kRoot, 5,
+       std::nullopt, "high.dat",
+       [](const fs::path& dir) { EXPECT_TRUE(fs::is_directory(dir / "high.dat")); }},
+      {"a FIFO", [](const fs::path& dir) { mkfifo((dir / "high.dat").c_str(), 0666); }, kRoot, 5,
+       std::nullopt, "high.dat",
+       [](const fs::path& dir) { EXPECT_TRUE(fs::is_fifo(dir / "high.dat")); }},
+      {"a symbolic link to a file elsewhere",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "scores");
+         WriteFile(dir / "scores" / "best", kOldScore);
+         fs::create_symlink("scores/best", dir / "high.dat");
+       },
+       kRoot, 0, "57\r\n", "high.dat scores",
+       [&](const fs::path& dir) {
+         is_link_to("scores/best")(dir);
+         EXPECT_EQ(Listing(dir / "scores"), "best");
+       }},
+      {"a symbolic link to no file yet",
+       [](const fs::path& dir) { fs::create_symlink("best", dir / "high.dat"); }, kRoot, 0, "0\r\n",
+       "best high.dat", is_link_to("best")},
+      {"a symbolic link that leads to itself",
+       [](const fs::path& dir) { fs::create_symlink("high.dat", dir / "high.dat"); }, kRoot, 31,
+       std::nullopt, "high.dat", is_link_to("high.dat")},
+      {"a second name of the same file",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         fs::create_hard_link(dir / "high.dat", dir / "copy.dat");
+       },
+       kRoot, 0, "57\r\n", "copy.dat high.dat",
+       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "copy.dat"), "57\r\n"); }},
+      {"high.tmp a file of the player's",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         WriteFile(dir / "high.tmp", "mine\r\n");
+       },
+       kRoot, 0, "57\r\n", "high.dat high.tmp",
+       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "high.tmp"), "mine\r\n"); }},
+      {"high.tmp a link to another file",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         WriteFile(dir / "other", "mine\r\n");
+         fs::create_symlink("other", dir / "high.tmp");
+       },
+       kRoot, 0, "57\r\n", "high.dat high.tmp other",
+       [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "other"), "mine\r\n"); }},
+      {"high.tmp a folder",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         fs::create_directory(dir / "high.tmp");
+       },
+       kRoot, 0, "57\r\n", "high.dat high.tmp"},
+      {"a writable high.dat in a read-only folder",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         Own(dir / "high.dat", kNobody, 0644);
+         Own(dir, kRoot, 0555);
+       },
+       kNobody, 0, "57\r\n", "high.dat", owned(kNobody, 0644), std::nullopt, Case::kDisk, false},
+      {"a shared high.dat in a sticky folder of another user",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         Own(dir / "high.dat", kRoot, 0666);
+         Own(dir, kRoot, 01777);
+       },
+       kNobody, 0, "57\r\n", "high.dat", owned(kRoot, 0666)},
+      {"a mode-666 high.dat of another user, saved by an ordinary user",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         Own(dir / "high.dat", kRoot, 0666);
+       },
+       kNobody, 0, "57\r\n", "high.dat", owned(kRoot, 0666)},
+      {"a mode-666 high.dat of another user, saved by root",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         Own(dir / "high.dat", kNobody, 0666);
+       },
+       kRoot, 0, "57\r\n", "high.dat", owned(kNobody, 0666), std::nullopt, Case::kDisk, true, true},
+      {"a full disk",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         WriteFile(dir / "script.txt", "1 quit\n");
+         FillDisk(dir, false);
+       },
+       kRoot, 101, kOldScore, "high.dat", nullptr, std::nullopt, Case::kSmallDisk, false},
+      {"a disk with no free file left",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         WriteFile(dir / "script.txt", "1 quit\n");
+         FillDisk(dir, true);
+       },
+       kRoot, 0, "57\r\n", "high.dat", nullptr, std::nullopt, Case::kFewFiles, false},
+      {"a disk with no free file left, and no high.dat",
+       [](const fs::path& dir) {
+         WriteFile(dir / "script.txt", "1 quit\n");
+         FillDisk(dir, true);
+       },
+       kRoot, 101, std::nullopt, "", nullptr, std::nullopt, Case::kFewFiles, false},
+      {"a file size limit", file(kOldScore), kRoot, 101, kOldScore, "high.dat", nullptr, 1,
+       Case::kDisk, false},
+  };
+
+  std::vector<std::string> skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if ((c.user != kRoot || c.disk != Case::kDisk || c.needs_root) && geteuid() != 0) {
+      skipped.push_back(c.what);
+      continue;
+    }
+    const std::optional<fs::path> dir = Folder(c);
+    if (!dir) {
+      skipped.push_back(std::string(c.what) + " (no small disk: " + std::strerror(errno) + ")");
+      continue;
+    }
+    c.make(*dir);
+    falldowns_run::Run run;
+    run.trace = c.trace;
+    run.file_size = c.file_size;
+    if (c.user != kRoot) run.user = c.user;
+    const Result result = RunFalldowns(*dir, run);
+    ASSERT_NE(result.code, 125) << "the case could not be set up";
+    EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
+    EXPECT_EQ(result.code, c.code) << result.err;
+    if (c.code == 0) {
+      EXPECT_EQ(result.out, "");
+    } else {
+      EXPECT_TRUE(std::regex_match(result.out, std::regex(RuntimeError(c.code)))) << result.out;
+    }
+    if (c.after) {
+      EXPECT_EQ(ReadFile(*dir / "high.dat"), *c.after);
+    } else if (c.code == 0 || c.disk != Case::kDisk) {
+      EXPECT_FALSE(fs::exists(*dir / "high.dat"));
+    }
+    EXPECT_EQ(Listing(*dir), c.listing);
+    if (c.check) c.check(*dir);
+    // Whatever the end, the machine was put back first.
+    if (c.trace) {
+      ASSERT_FALSE(result.trace.empty());
+      EXPECT_EQ(result.trace.back(), "mode text");
+    }
+  }
+  if (!skipped.empty()) {
+    std::string list;
+    for (const std::string& what : skipped) list += "\n  " + what;
+    GTEST_SKIP() << "needs root (another user, or a small disk):" << list;
+  }
+}
+
+// Whether some process waits for a lock on the file with inode `inode`.
+bool SomeoneWaitsFor(ino_t inode) {
+  const std::string text = ReadFile("/proc/locks");
+  const std::string mark = ":" + std::to_string(inode) + " ";
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+  return false;
+}
+
+bool WaitForWaiter(int fd) {
+  struct stat status;
+  fstat(fd, &status);
+  for (int i = 0; i < 2000; ++i) {
+    if (SomeoneWaitsFor(status.st_ino)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST_F(HighScoreRun, ACopyEndingWhileAnotherSavesKeepsTheBetterScore) {
+  // The test is the other copy: it holds high.dat as a save does while the
+  // game ends, and saves its own score, by a new file or in place. The
+  // game waits, then finds that score and keeps the better of the two.
+  struct Case {
+    const char* what;
+    bool by_new_file;
+    const char* other;  // the other copy's score
+    const char* after;
+  };
+  const Case cases[] = {
+      {"a better score, in a new file", true, "500\r\n", "500\r\n"},
+      {"a better score, in place", false, "500\r\n", "500\r\n"},
+      {"a worse score, in a new file", true, "20\r\n", "57\r\n"},
+      {"a worse score, in place", false, "20\r\n", "57\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = scratch_.dir() / std::to_string(count_++);
+    fs::create_directory(dir);
+    fs::copy_file(FALLDOWNS_PICTURE, dir / "fall.pic");
+    const fs::path high = dir / "high.dat";
+    WriteFile(high, "57\r\n");
+    const int held = open(high.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    Result result;
+    std::thread game([&] { result = RunFalldowns(dir, {}); });
+    const bool waited = WaitForWaiter(held);
+    if (c.by_new_file) {
+      // As a save does: the new file is held before it takes the name,
+      // and the old one let go after.
+      const fs::path other = dir / "other.new";
+      WriteFile(other, c.other);
+      const int replacement = open(other.c_str(), O_RDWR | O_CLOEXEC);
+      flock(replacement, LOCK_EX);
+      fs::rename(other, high);
+      close(held);
+      EXPECT_TRUE(WaitForWaiter(replacement)) << "the game did not look again";
+      close(replacement);
+    } else {
+      ASSERT_EQ(ftruncate(held, 0), 0);
+      ASSERT_EQ(pwrite(held, c.other, std::strlen(c.other), 0), ssize_t(std::strlen(c.other)));
+      close(held);
+    }
+    game.join();
+    EXPECT_TRUE(waited) << "the game did not wait for the other copy";
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile(high), c.after);
+    EXPECT_EQ(Listing(dir), "high.dat");
+  }
+}
+
+}  // namespace
