@@ -22,6 +22,7 @@
 #ifdef FALLDOWNS_WITH_SDL
 #include "host/sdl_display_loss.h"
 #include "host/sdl_host.h"
+#include "host/sdl_wave.h"
 #endif
 
 namespace {
@@ -159,6 +160,11 @@ int main(int argc, char** argv) try {
 #ifdef FALLDOWNS_WITH_SDL
     ScaleMode scale;
     if (!ParseScaleMode(std::getenv("FALLDOWNS_SCALE"), &scale, &error)) {
+      std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    int volume;
+    if (!ParseVolume(std::getenv("FALLDOWNS_VOLUME"), &volume, &error)) {
       std::fprintf(stderr, "falldowns: %s\n", error.c_str());
       return kExitUsage;
     }

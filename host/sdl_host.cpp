@@ -11,16 +11,13 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <mutex>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "host/quit_signals.h"
+#include "host/sdl_audio.h"
 #include "host/sdl_display.h"
 #include "host/sdl_display_loss.h"
 #include "host/sdl_keys.h"
-#include "host/sdl_wave.h"
 
 namespace {
 
@@ -29,7 +26,6 @@ using SteadyClock = std::chrono::steady_clock;
 // Input is pumped at most once a frame: each pump costs a wake-up's worth.
 constexpr uint64_t kPumpCycles = kMachineHz / 70;
 constexpr uint64_t kPumpSlack = kMachineHz / 500;
-constexpr int16_t kToneAmplitude = 5000;
 
 // True when `driver` is one of the names in SDL_VIDEODRIVER.
 bool DriverAskedFor(const char* driver) {
@@ -49,7 +45,7 @@ bool DriverAskedFor(const char* driver) {
 class SdlHost final : public Host {
  public:
   ~SdlHost() override {
-    if (audio_) SDL_CloseAudioDevice(audio_);
+    audio_.reset();
     // A lost display is left as it is: taking the window down would wait
     // for a server that has gone.
     display_.reset();
@@ -126,9 +122,7 @@ class SdlHost final : public Host {
   void Speaker(uint64_t time, uint32_t divisor) override {
     if (frame_log_)
       std::fprintf(frame_log_, "speaker %.6f %u\n", double(time) / kMachineHz, divisor);
-    if (!audio_) return;
-    std::lock_guard<std::mutex> lock(speaker_mutex_);
-    speaker_changes_.push_back({time, divisor});
+    if (audio_) audio_->Speaker(time, divisor);
   }
 
  private:
@@ -143,11 +137,8 @@ class SdlHost final : public Host {
     return start_ + std::chrono::nanoseconds(ns);
   }
 
-  void OpenAudio();
   void PumpEvents(uint64_t now);
   void Key(const SDL_KeyboardEvent& key, uint64_t now);
-
-  static void FillAudio(void* self, Uint8* stream, int bytes);
 
   SteadyClock::time_point start_;
   Uint32 start_ticks_ = 0;  // SDL's event clock at start_
@@ -159,11 +150,7 @@ class SdlHost final : public Host {
   uint64_t last_pump_ = 0;
   bool quit_ = false;
 
-  SDL_AudioDeviceID audio_ = 0;
-  // The one hand-over between threads: speaker changes for the audio thread.
-  std::mutex speaker_mutex_;
-  std::vector<std::pair<uint64_t, uint32_t>> speaker_changes_;
-  std::unique_ptr<SdlSpeakerWave> wave_;  // the audio thread's own
+  std::unique_ptr<SdlAudio> audio_;
 
   FILE* frame_log_ = nullptr;  // FALLDOWNS_FRAME_LOG: each retrace and speaker change
 };
@@ -195,41 +182,14 @@ bool SdlHost::Open(ScaleMode scale, std::string* error) {
 
   start_ = SteadyClock::now();
   start_ticks_ = SDL_GetTicks();
-  OpenAudio();
+  // FALLDOWNS_VOLUME was checked before the host was opened.
+  int volume = kDefaultVolume;
+  std::string unused;
+  ParseVolume(std::getenv("FALLDOWNS_VOLUME"), &volume, &unused);
+  audio_ = std::make_unique<SdlAudio>(
+      volume, [this] { return Now(); }, frame_log_);
 
   return true;
-}
-
-// Audio is opened on its own: with no sound device SDL may initialise its
-// audio and then fail to open a device. Either way the game plays silent.
-void SdlHost::OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  SDL_AudioSpec wanted = {};
-  wanted.freq = 48000;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 512;
-  wanted.callback = FillAudio;
-  wanted.userdata = this;
-  SDL_AudioSpec obtained = {};
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (!audio_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  wave_ = std::make_unique<SdlSpeakerWave>(obtained.freq, obtained.samples, kToneAmplitude);
-  SDL_PauseAudioDevice(audio_, 0);
-}
-
-void SdlHost::FillAudio(void* self, Uint8* stream, int bytes) {
-  SdlHost* host = static_cast<SdlHost*>(self);
-  {
-    std::lock_guard<std::mutex> lock(host->speaker_mutex_);
-    for (const auto& [time, divisor] : host->speaker_changes_) host->wave_->Change(time, divisor);
-    host->speaker_changes_.clear();
-  }
-  host->wave_->Render(host->Now(), reinterpret_cast<int16_t*>(stream), bytes / 2);
 }
 
 void SdlHost::PumpEvents(uint64_t now) {

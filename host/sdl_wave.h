@@ -1,30 +1,127 @@
-// Counter 2's square wave as audio samples. Each speaker change carries its
-// machine time and takes effect at its own sample: the sample the audio
-// device reaches at that time plus a fixed lead longer than one buffer, so a
-// change made just after the device took a buffer still lands in a later
-// one. Changes are never applied at the next buffer's start, which would
-// snap every cue to the buffer grid; so a cue is as long as the machine
-// made it, to a sample.
+// Counter 2's square wave as audio samples, band-limited: each edge of the
+// wave is a step that contains nothing above the device's half rate, placed
+// at its exact time between two samples, so a 5000 Hz cue (under ten
+// samples a period) sounds as clean as a 200 Hz one, with no whistle of
+// folded-back partials.
 //
-// The device's clock drifts against the wall clock, so the mapping is put
-// right again when it has strayed: while the speaker is silent, where the
-// move is inaudible and shortens no tone, or at once when it has strayed
-// far enough to make changes late. Kept free of SDL for the tests.
+// Each speaker change carries its machine time and takes effect at its own
+// sample: the sample the audio device reaches at that time plus a fixed lead
+// longer than one buffer, so a change made just after the device took a
+// buffer still lands in a later one. Changes are never snapped to a
+// buffer's start; a change that ends or alters a sounding tone is placed
+// from the change that started it, so a tone is as long as the machine made
+// it, to a sample, however the mapping onto the device moves.
+//
+// The device's clock drifts against the wall clock. The mapping follows the
+// device at once when it runs ahead (changes would come late), and when it
+// lags by more than a buffer and a half (latency would grow). A device whose
+// clock runs fast plays through a long tone faster than the machine reaches
+// the tone's end, so the lead grows by that device's gain over the longest
+// tone. Kept free of SDL for the tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "host/host.h"
 
+// One edge of the square wave as a device hears it: a rise from 0 to 1 that
+// passes its middle kDelay samples after the edge and is complete after
+// kLength. A windowed sinc (Kaiser, about 95 dB stop band) integrated, its
+// cut-off at 0.44 of the rate, so every partial that would fold back from
+// above half the rate is gone; it is symmetric, so the middle of the rise is
+// the edge's own time, delayed by a fixed kDelay, and nothing of it comes
+// before the edge. Drawn once, at first use.
+class BandLimitedStep {
+ public:
+  static constexpr int kLength = 64;  // samples that one edge touches
+  static constexpr int kDelay = kLength / 2;
+  static constexpr int kPhases = 512;  // table points a sample
+
+  static const BandLimitedStep& Table() {
+    static const BandLimitedStep table;
+    return table;
+  }
+
+  // Adds `jump` times (rise - 1) for the samples `x`, x + 1, ... after an
+  // edge (0 <= x < 1) to out[0 .. kLength), out[j] at index (first + j) & mask.
+  void AddResidue(double x, double jump, double* ring, uint64_t first, uint64_t mask) const {
+    const double at = x * kPhases;
+    const int phase = std::min(int(at), kPhases - 1);
+    const double part = at - phase;
+    const float* point = rise_.data() + phase;
+    for (int j = 0; j < kLength; ++j, point += kPhases) {
+      const double rise = point[0] + part * (point[1] - point[0]);
+      ring[(first + j) & mask] += jump * (rise - 1.0);
+    }
+  }
+
+  // The rise `x` samples after the edge.
+  double Rise(double x) const {
+    if (x <= 0) return 0;
+    if (x >= kLength) return 1;
+    const double at = x * kPhases;
+    const int point = int(at);
+    return rise_[point] + (at - point) * (rise_[point + 1] - rise_[point]);
+  }
+
+ private:
+  BandLimitedStep() : rise_(kLength * kPhases + 1) {
+    constexpr double kCutoff = 0.44;  // of the rate: the pass band ends near 18 kHz at 48000
+    constexpr double kBeta = 9.5;     // the Kaiser window's shape: about 95 dB stop band
+    const double scale = 1 / BesselI0(kBeta);
+    auto pulse = [&](double u) {
+      const double t = u - kDelay;
+      const double w = 1 - (t / kDelay) * (t / kDelay);
+      const double window = w > 0 ? BesselI0(kBeta * std::sqrt(w)) * scale : 0;
+      const double arg = 2 * kCutoff * t;
+      const double sinc = arg == 0 ? 1 : std::sin(M_PI * arg) / (M_PI * arg);
+      return 2 * kCutoff * sinc * window;
+    };
+    // The rise is the pulse's running integral (trapezoids, kPhases a
+    // sample), scaled so that it ends at exactly 1: a tone's steps then add
+    // up to silence again exactly.
+    double sum = 0, last = pulse(0);
+    std::vector<double> rise(rise_.size());
+    for (size_t k = 1; k < rise.size(); ++k) {
+      const double next = pulse(double(k) / kPhases);
+      sum += (last + next) / (2 * kPhases);
+      rise[k] = sum;
+      last = next;
+    }
+    for (size_t k = 0; k < rise.size(); ++k) rise_[k] = float(rise[k] / sum);
+    rise_.back() = 1;
+  }
+
+  static double BesselI0(double x) {
+    double term = 1, sum = 1;
+    for (int k = 1; k < 50; ++k) {
+      term *= (x / (2 * k)) * (x / (2 * k));
+      sum += term;
+      if (term < sum * 1e-17) break;
+    }
+    return sum;
+  }
+
+  std::vector<float> rise_;  // at k / kPhases samples after the edge
+};
+
 class SdlSpeakerWave {
  public:
-  SdlSpeakerWave(int rate, int buffer_samples, int16_t amplitude)
+  // `amplitude`: the square wave's level in sample units (0 is silent).
+  SdlSpeakerWave(int rate, int buffer_samples, double amplitude)
       : rate_(rate),
         buffer_(buffer_samples),
-        lead_(2 * buffer_samples + rate / 200),
-        amplitude_(amplitude) {}
+        base_lead_(buffer_samples + rate * 3 / 1000),
+        longest_tone_(rate * 35 / 100),
+        rest_after_(rate),
+        amplitude_(amplitude),
+        step_(BandLimitedStep::Table()),
+        ring_(kRingSize, 0.0) {}
 
   // The speaker starts a tone of 1193180 / divisor Hz, or falls silent
   // (divisor 0), at machine time `time`. Times come in order.
@@ -34,19 +131,51 @@ class SdlSpeakerWave {
   void Render(uint64_t now, int16_t* out, int count) {
     Anchor(now);
     for (int i = 0; i < count; ++i) {
-      const uint64_t position = played_ + i;
-      while (!pending_.empty() && SamplePosition(pending_.front().time) <= position) {
-        const uint32_t divisor = pending_.front().divisor;
-        if (divisor_ == 0 && divisor != 0) phase_ = 0;  // a new count starts the counter afresh
-        divisor_ = divisor;
-        pending_.pop_front();
+      const uint64_t n = played_ + i;
+      // The edges and changes that fall on this sample, in their order.
+      for (;;) {
+        const double change = pending_.empty() ? kLater : Place(pending_.front().time);
+        const double edge = divisor_ ? next_edge_ : kLater;
+        if (std::min(change, edge) > double(n)) break;
+        if (change <= edge) {
+          // A late change, whose sample has gone by, takes effect at once.
+          Apply(change > double(n) - 1 ? change : double(n), n, pending_.front());
+          pending_.pop_front();
+        } else {
+          Step(edge, n, -2 * level_);
+          ++edge_count_;
+          next_edge_ = tone_start_ + double(edge_count_) * half_period_;
+        }
       }
-      out[i] = Sample();
+      const double sample = level_ + ring_[n & kRingMask];
+      ring_[n & kRingMask] = 0;
+      out[i] = int16_t(std::lround(std::clamp(sample, -32767.0, 32767.0)));
     }
     played_ += count;
   }
 
-  int lead() const { return lead_; }
+  // Samples from a change's machine time to the sample at which its edge
+  // begins, at least; its middle comes BandLimitedStep::kDelay later.
+  int lead() const { return base_lead_ + allowance_; }
+
+  // Samples rendered so far.
+  uint64_t played() const { return played_; }
+
+  // True once the speaker has been silent for a second with nothing to come: every further sample
+  // is 0 until the next change, and the device may stop asking.
+  bool Resting() const {
+    return divisor_ == 0 && pending_.empty() && played_ >= quiet_from_ + rest_after_;
+  }
+
+  // The device stood still and plays on from now: the mapping starts again.
+  void Resume() {
+    if (run_known_) {
+      past_samples_ += last_played_ - run_sample_;
+      past_time_ += last_now_ - run_time_;
+    }
+    anchored_ = false;
+    run_known_ = false;
+  }
 
  private:
   struct Pending {
@@ -54,11 +183,29 @@ class SdlSpeakerWave {
     uint32_t divisor;
   };
 
+  static constexpr uint64_t kRingSize = 128;  // more than BandLimitedStep::kLength
+  static constexpr uint64_t kRingMask = kRingSize - 1;
+  static constexpr double kLater = 1e300;
+
   void Anchor(uint64_t now) {
-    const int64_t error = int64_t(played_) - (anchor_sample_ + Samples(now, anchor_time_));
-    const int64_t stray = error < 0 ? -error : error;
-    const bool quiet = divisor_ == 0 && pending_.empty();
-    if (!anchored_ || (quiet && stray > buffer_ / 4) || stray > buffer_) {
+    if (!run_known_) {
+      run_known_ = true;
+      run_time_ = now;
+      run_sample_ = played_;
+    }
+    last_now_ = now;
+    last_played_ = played_;
+    // The device's speed against the machine over all its runs, once they
+    // make half a second, and what a fast one gains over the longest tone.
+    const uint64_t time = past_time_ + (now - run_time_);
+    if (time >= kMachineHz / 2) {
+      const double speed =
+          double(past_samples_ + (played_ - run_sample_)) / SamplesBetween(time, 0);
+      allowance_ = int(std::clamp((speed - 1) * longest_tone_, 0.0, double(rate_ / 10)));
+    }
+    const int64_t expected = anchor_sample_ + int64_t(SamplesBetween(now, anchor_time_));
+    const int64_t ahead = int64_t(played_) - expected;
+    if (!anchored_ || ahead > 0 || ahead < -(buffer_ + buffer_ / 2)) {
       anchored_ = true;
       anchor_time_ = now;
       anchor_sample_ = int64_t(played_);
@@ -66,36 +213,109 @@ class SdlSpeakerWave {
   }
 
   // Samples from machine time `from` to `to`; negative when `to` is earlier.
-  int64_t Samples(uint64_t to, uint64_t from) const {
-    const int64_t delta = int64_t(to - from);
-    return delta * rate_ / int64_t(kMachineHz);
+  double SamplesBetween(uint64_t to, uint64_t from) const {
+    return double(int64_t(to - from)) * rate_ / double(kMachineHz);
   }
 
-  // Where a change at machine time `time` falls; a late one takes effect at
-  // once.
-  uint64_t SamplePosition(uint64_t time) const {
-    const int64_t position = anchor_sample_ + lead_ + Samples(time, anchor_time_);
-    return position < int64_t(played_) ? played_ : uint64_t(position);
+  // The exact sample position of a change at machine time `time`: from the
+  // change that started the sounding tone, or else from the mapping onto
+  // the device; never before the change before it.
+  double Place(uint64_t time) const {
+    const double position =
+        divisor_ ? last_position_ + SamplesBetween(time, last_time_)
+                 : double(anchor_sample_ + lead()) + SamplesBetween(time, anchor_time_);
+    return std::max(position, last_position_);
   }
 
-  int16_t Sample() {
-    if (divisor_ == 0) return 0;
-    const double period = divisor_;
-    phase_ += double(kMachineHz) / rate_;
-    if (phase_ >= period) phase_ = std::fmod(phase_, period);
-    return phase_ < period / 2 ? amplitude_ : int16_t(-amplitude_);
+  void Apply(double position, uint64_t n, const Pending& change) {
+    last_position_ = position;
+    last_time_ = change.time;
+    divisor_ = change.divisor;
+    if (divisor_ == 0) {
+      Step(position, n, -level_);
+      quiet_from_ = n + BandLimitedStep::kLength;
+      return;
+    }
+    // A new count starts the counter afresh, its output high.
+    Step(position, n, amplitude_ - level_);
+    tone_start_ = position;
+    half_period_ = divisor_ * 0.5 * rate_ / double(kMachineHz);
+    edge_count_ = 1;
+    next_edge_ = tone_start_ + half_period_;
+  }
+
+  // The wave jumps by `jump` at `position`, which lies in (n - 1, n].
+  void Step(double position, uint64_t n, double jump) {
+    if (jump == 0) return;
+    step_.AddResidue(double(n) - position, jump, ring_.data(), n, kRingMask);
+    level_ += jump;
   }
 
   const int rate_;
   const int buffer_;
-  const int lead_;
-  const int16_t amplitude_;
+  const int base_lead_;
+  const int longest_tone_;  // a miss tone: 30 ticks at 100 a second, with room
+  const int rest_after_;
+  const double amplitude_;
+  const BandLimitedStep& step_;
 
   std::deque<Pending> pending_;
   uint64_t played_ = 0;  // samples rendered so far
   bool anchored_ = false;
   uint64_t anchor_time_ = 0;   // the machine time at which...
   int64_t anchor_sample_ = 0;  // ...the device stood at this sample
-  uint32_t divisor_ = 0;       // what sounds now; 0 silent
-  double phase_ = 0;           // input cycles into the current period
+  bool run_known_ = false;
+  uint64_t run_time_ = 0;      // the machine time at which the device's run...
+  uint64_t run_sample_ = 0;    // ...stood at this sample
+  uint64_t last_now_ = 0;      // the machine time of the last buffer...
+  uint64_t last_played_ = 0;   // ...and its first sample
+  uint64_t past_samples_ = 0;  // the device's earlier runs: samples played...
+  uint64_t past_time_ = 0;     // ...in this much machine time
+  int allowance_ = 0;          // what a fast device gains over the longest tone
+
+  // The square wave: its level without the edges' ripple, and its edges.
+  uint32_t divisor_ = 0;  // what sounds now; 0 silent
+  double level_ = 0;
+  double tone_start_ = 0;
+  double half_period_ = 0;
+  int64_t edge_count_ = 0;  // edges since the tone started
+  double next_edge_ = 0;
+  double last_position_ = 0;  // where the last change took effect...
+  uint64_t last_time_ = 0;    // ...and its machine time
+  uint64_t quiet_from_ = 0;   // the last step has rung out by this sample
+  std::vector<double> ring_;  // the edges' ripple still to come, by sample
 };
+
+// FALLDOWNS_VOLUME: 0 (silent) to 100, as a whole number; unset or empty is
+// the default. The level follows the square of the setting, which the ear
+// hears as even steps. At 30 the 5000 Hz cue, the loudest to the ear, sits
+// near -20 LUFS and the low cues near -23, the level of a game's sounds on
+// a desktop; a square wave at the same peak as music is far louder than it.
+constexpr int kDefaultVolume = 30;
+
+inline bool ParseVolume(const char* text, int* volume, std::string* error) {
+  const std::string word = text ? text : "";
+  if (word.empty()) {
+    *volume = kDefaultVolume;
+    return true;
+  }
+  int value = 0;
+  bool digits = word.size() <= 3;
+  for (char c : word) {
+    digits = digits && c >= '0' && c <= '9';
+    value = value * 10 + (c - '0');
+  }
+  if (!digits || value > 100) {
+    *error = "FALLDOWNS_VOLUME must be a whole number from 0 to 100, not '" + word + "'";
+    return false;
+  }
+  *volume = value;
+  return true;
+}
+
+// The square wave's level at `volume`: at 100 the loudest cue's ripple still
+// stays below full scale.
+inline double VolumeAmplitude(int volume) {
+  constexpr double kFullLevel = 32767 / 1.25;
+  return kFullLevel * (volume / 100.0) * (volume / 100.0);
+}

@@ -45,4 +45,4 @@ build_game() {
 # What playing needs; the tests and benchmarks need the rest.
 GAME_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev x11-utils
-  dpkg-dev appstream desktop-file-utils)
+  dpkg-dev appstream desktop-file-utils python3-numpy)

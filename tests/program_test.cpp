@@ -198,6 +198,11 @@ TEST_F(Program, BadHostSettingsStopTheProgramBeforeItStarts) {
        {{"FALLDOWNS_IDLE_LIMIT", "-5"}},
        "1 quit\n",
        "falldowns: FALLDOWNS_IDLE_LIMIT .*\n"},
+      // Told before any window opens.
+      {"bad volume",
+       {{"FALLDOWNS_HOST", "sdl"}, {"FALLDOWNS_VOLUME", "101"}},
+       "1 quit\n",
+       "falldowns: FALLDOWNS_VOLUME must be a whole number from 0 to 100, not '101'\n"},
   };
   Picture(64000);
   for (const Case& c : cases) {

@@ -1,17 +1,21 @@
-// The speaker's square wave as the audio device plays it: cues keep the
-// start and length the machine gave them, whatever the device's buffers and
-// however its clock drifts against the wall clock.
+// The speaker's square wave as the audio device plays it: clean of folded
+// partials at every pitch the game uses, and cues keep the start and length
+// the machine gave them, whatever the device's buffers and however its clock
+// drifts against the wall clock.
 #include "host/sdl_wave.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int16_t kAmplitude = 5000;
+constexpr double kAmplitude = 5000;
+constexpr int kDelay = BandLimitedStep::kDelay;
 
 struct SpeakerChange {
   double seconds;
@@ -27,8 +31,8 @@ uint64_t MachineTime(double seconds) {
 // change reaches the wave when the wall clock passes its time, as the
 // machine makes it.
 std::vector<int16_t> Play(const std::vector<SpeakerChange>& changes, int buffer, double speed,
-                          double seconds) {
-  SdlSpeakerWave wave(kRate, buffer, kAmplitude);
+                          double seconds, double amplitude = kAmplitude) {
+  SdlSpeakerWave wave(kRate, buffer, amplitude);
   std::vector<int16_t> samples;
   size_t next = 0;
   for (int64_t k = 0; samples.size() < size_t(seconds * kRate); ++k) {
@@ -46,14 +50,25 @@ struct Tone {
   int64_t start, length;
 };
 
-// The stretches of sound between silences.
+// The stretches of sound between silences of 2 ms or more. Each edge is a
+// rise through the middle of its step kDelay samples after the edge, so a
+// tone starts where it first reaches half its level and ends where it last
+// leaves it, both kDelay late.
 std::vector<Tone> Tones(const std::vector<int16_t>& samples) {
   std::vector<Tone> tones;
   for (size_t i = 0; i < samples.size(); ++i) {
     if (samples[i] == 0) continue;
-    const size_t start = i;
-    while (i < samples.size() && samples[i] != 0) ++i;
-    tones.push_back({int64_t(start), int64_t(i - start)});
+    size_t end = i, quiet = 0;
+    int64_t first = -1, last = -1;
+    for (; end < samples.size() && quiet < kRate / 500; ++end) {
+      quiet = samples[end] == 0 ? quiet + 1 : 0;
+      if (std::abs(samples[end]) >= kAmplitude / 2) {
+        if (first < 0) first = int64_t(end);
+        last = int64_t(end);
+      }
+    }
+    if (first >= 0) tones.push_back({first - kDelay, last - first + 1});
+    i = end;
   }
   return tones;
 }
@@ -63,11 +78,12 @@ TEST(SdlWave, CueStartsAndEndsAtItsOwnSample) {
     int buffer;
     double speed;
   };
-  const Case cases[] = {{512, 1.0}, {512, 1.04}, {512, 0.96}, {2048, 1.0}, {4096, 1.04}};
+  const Case cases[] = {{256, 1.0},  {256, 1.04}, {512, 1.0},  {512, 1.04},
+                        {512, 0.96}, {2048, 1.0}, {4096, 1.04}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "buffer " << c.buffer << ", speed " << c.speed);
-    // A 70 ms cue of 1000 Hz.
-    const std::vector<Tone> tones = Tones(Play({{1.0, 1193}, {1.07, 0}}, c.buffer, c.speed, 2));
+    // A 70 ms cue of 130 Hz.
+    const std::vector<Tone> tones = Tones(Play({{1.0, 9178}, {1.07, 0}}, c.buffer, c.speed, 2));
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_NEAR(tones[0].length, 3360, 1);  // 70 ms
     if (c.speed == 1.0) {
@@ -78,12 +94,12 @@ TEST(SdlWave, CueStartsAndEndsAtItsOwnSample) {
 }
 
 TEST(SdlWave, DriftingDeviceKeepsEveryCueAndNoGrowingDelay) {
-  // A cue every 0.25 s for 20 s on a device running 4 % fast: without
-  // putting the mapping right, the later cues would come late and be cut
-  // to the buffer grid.
+  // A 200 Hz cue every 0.25 s for 20 s on a device running 4 % fast or slow:
+  // without putting the mapping right, the later cues would come ever later
+  // or be cut to the buffer grid.
   std::vector<SpeakerChange> changes;
   for (int i = 0; i < 80; ++i) {
-    changes.push_back({0.5 + i * 0.25, 238});
+    changes.push_back({0.5 + i * 0.25, 5965});
     changes.push_back({0.5 + i * 0.25 + 0.043, 0});
   }
   for (double speed : {1.04, 0.96}) {
@@ -92,24 +108,138 @@ TEST(SdlWave, DriftingDeviceKeepsEveryCueAndNoGrowingDelay) {
     const std::vector<Tone> tones = Tones(samples);
     ASSERT_EQ(tones.size(), 80u);
     const SdlSpeakerWave wave(kRate, 512, kAmplitude);
+    // Within the lead, plus what a fast device gains over a miss tone's
+    // 0.35 s, plus the buffer and a half that a slow one may lag before the
+    // mapping follows it.
+    const double latest = wave.lead() + std::max(0.0, speed - 1) * 0.35 * kRate + 1.5 * 512;
     for (size_t i = 0; i < tones.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "cue " << i);
       EXPECT_NEAR(tones[i].length, 2064, 1);  // 43 ms
       // Where the device's own clock stood when the machine started the cue.
       const double device = changes[2 * i].seconds * speed * kRate;
       EXPECT_GE(tones[i].start, device);
-      EXPECT_LE(tones[i].start, device + 2 * wave.lead());
+      EXPECT_LE(tones[i].start, device + latest);
+    }
+  }
+}
+
+TEST(SdlWave, LongToneKeepsItsLengthOnADriftingDevice) {
+  // The miss sequence at 100 ticks a second: tones of 30 ticks, 100 and 130
+  // Hz by turns, more than 50 ticks apart. A device 5 % fast plays through a
+  // tone 15 ms faster than the machine reaches its end.
+  std::vector<SpeakerChange> changes;
+  for (int i = 0; i < 12; ++i) {
+    changes.push_back({2.0 + i * 0.51, i % 2 ? 9178u : 11931u});
+    changes.push_back({2.0 + i * 0.51 + 0.3, 0});
+  }
+  for (int buffer : {256, 512}) {
+    for (double speed : {1.05, 0.95, 1.0}) {
+      SCOPED_TRACE(testing::Message() << "buffer " << buffer << ", speed " << speed);
+      const std::vector<Tone> tones = Tones(Play(changes, buffer, speed, 9));
+      ASSERT_EQ(tones.size(), 12u);
+      for (size_t i = 0; i < tones.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tone " << i);
+        EXPECT_NEAR(tones[i].length, 14400, 1);  // 300 ms
+      }
     }
   }
 }
 
 TEST(SdlWave, ToneHasTheCountersPitch) {
   const std::vector<int16_t> samples = Play({{0.1, 1193}, {1.1, 0}}, 512, 1.0, 1.5);
+  // Rises from below half the level to above it; the ripple at the edges
+  // and the tone's end never crosses half.
   int rises = 0;
-  for (size_t i = 1; i < samples.size(); ++i) rises += samples[i] > 0 && samples[i - 1] <= 0;
+  bool low = false;
+  for (int16_t sample : samples) {
+    if (sample <= -kAmplitude / 2) low = true;
+    if (sample >= kAmplitude / 2 && low) ++rises, low = false;
+  }
   EXPECT_NEAR(rises, 1000, 1);  // 1193180 / 1193 = 1000.15 Hz
-  for (int16_t sample : samples)
-    ASSERT_TRUE(sample == 0 || sample == kAmplitude || sample == -kAmplitude);
+}
+
+// The spectrum of `x` in dB against its strongest bin, through a
+// four-term Blackman-Harris window (side lobes below -92 dB).
+std::vector<double> Spectrum(const std::vector<int16_t>& x) {
+  const size_t n = x.size();
+  std::vector<std::complex<double>> a(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = 2 * M_PI * double(i) / double(n);
+    const double w =
+        0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+    a[i] = x[i] * w;
+  }
+  // Radix-2 in place: bit reversal, then the butterflies.
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t length = 2; length <= n; length <<= 1) {
+    const std::complex<double> turn = std::polar(1.0, -2 * M_PI / double(length));
+    for (size_t i = 0; i < n; i += length) {
+      std::complex<double> w = 1;
+      for (size_t k = 0; k < length / 2; ++k, w *= turn) {
+        const std::complex<double> u = a[i + k], v = a[i + k + length / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + length / 2] = u - v;
+      }
+    }
+  }
+  std::vector<double> db(n / 2 + 1);
+  double strongest = 0;
+  for (size_t k = 0; k < db.size(); ++k) strongest = std::max(strongest, std::norm(a[k]));
+  for (size_t k = 0; k < db.size(); ++k)
+    db[k] = 10 * std::log10(std::max(std::norm(a[k]), 1e-30) / strongest);
+  return db;
+}
+
+TEST(SdlWave, EveryCuePitchIsFreeOfFoldedPartials) {
+  // The divisors of the game's cues: 5000, 1000, 600, 400, 200, 130, 100 Hz.
+  // A naive square wave folds its partials above 24 kHz back into the band,
+  // the 5000 Hz cue's at 22.9, 12.9, 2.9 and 7.2 kHz only 14 dB below the
+  // tone.
+  constexpr size_t kPoints = 65536;  // 1.37 s, bins of 0.73 Hz
+  for (uint32_t divisor : {238u, 1193u, 1988u, 2982u, 5965u, 9178u, 11931u}) {
+    SCOPED_TRACE(testing::Message() << "divisor " << divisor);
+    const std::vector<int16_t> samples = Play({{0.1, divisor}}, 512, 1.0, 1.6);
+    const std::vector<int16_t> steady(samples.end() - kPoints, samples.end());
+    const std::vector<double> db = Spectrum(steady);
+    const double hz = double(kMachineHz) / divisor;
+    const double bin = double(kRate) / kPoints;
+    // The window's main lobe spans four bins either side of a partial.
+    double worst = -400, worst_at = 0, fundamental = -400;
+    for (size_t k = 0; k < db.size(); ++k) {
+      const double f = k * bin;
+      const double harmonic = std::round(f / hz) * hz;
+      if (std::abs(f - hz) <= 6 * bin) fundamental = std::max(fundamental, db[k]);
+      if (std::abs(f - harmonic) <= 6 * bin) continue;
+      if (db[k] > worst) worst = db[k], worst_at = f;
+    }
+    EXPECT_EQ(fundamental, 0) << "the tone itself is the strongest partial";
+    EXPECT_LE(worst, -60) << "a partial at " << worst_at << " Hz";
+  }
+}
+
+TEST(SdlWave, ToneKeepsTheSquareWavesLevel) {
+  // Band-limiting takes only what lies above the band: the 5000 Hz cue's
+  // fundamental is as strong as a square wave's, 4 / pi of its level, and
+  // the ripple at the edges stays within a quarter above it.
+  const std::vector<int16_t> samples = Play({{0.1, 238}}, 512, 1.0, 0.5);
+  double cosine = 0, sine = 0;
+  const double hz = double(kMachineHz) / 238;
+  const size_t from = samples.size() - kRate / 4;  // a whole number of periods near enough
+  int16_t peak = 0;
+  for (size_t i = from; i < samples.size(); ++i) {
+    const double t = 2 * M_PI * hz * double(i) / kRate;
+    cosine += samples[i] * std::cos(t);
+    sine += samples[i] * std::sin(t);
+    peak = std::max<int16_t>(peak, int16_t(std::abs(samples[i])));
+  }
+  const double fundamental = 2 * std::hypot(cosine, sine) / double(samples.size() - from);
+  EXPECT_NEAR(fundamental / (4 / M_PI * kAmplitude), 1, 0.01);
+  EXPECT_LE(peak, 1.25 * kAmplitude);
 }
 
 TEST(SdlWave, LateChangeTakesEffectAtOnceInsteadOfBeingLost) {
@@ -120,8 +250,96 @@ TEST(SdlWave, LateChangeTakesEffectAtOnceInsteadOfBeingLost) {
   // Made long before the device's position: it cannot sound at its time.
   wave.Change(now - MachineTime(0.5), 1193);
   wave.Render(now + MachineTime(512.0 / kRate), buffer.data(), 512);
-  EXPECT_NE(buffer[0], 0);
+  EXPECT_NE(buffer[kDelay + 2], 0);
   EXPECT_NE(buffer[511], 0);
+}
+
+TEST(SdlWave, RestsAfterASecondOfSilenceAndResumesOnTime) {
+  SdlSpeakerWave wave(kRate, 256, kAmplitude);
+  std::vector<int16_t> buffer(256);
+  uint64_t played = 0;
+  auto render = [&](uint64_t now) {
+    wave.Render(now, buffer.data(), 256);
+    played += 256;
+  };
+  auto device_time = [&] { return MachineTime(double(played) / kRate); };
+  wave.Change(MachineTime(0.1), 238);
+  wave.Change(MachineTime(0.15), 0);
+  while (device_time() < MachineTime(1.1)) {
+    render(device_time());
+    EXPECT_FALSE(wave.Resting());
+  }
+  while (!wave.Resting()) {
+    render(device_time());
+    ASSERT_LT(device_time(), MachineTime(1.3)) << "still not resting";
+  }
+  for (int16_t sample : buffer) ASSERT_EQ(sample, 0);
+
+  // The device stands still for three seconds; a cue wakes it, and it
+  // starts the lead after the cue's time wherever the device now stands.
+  const uint64_t cue = device_time() + MachineTime(3.0);
+  wave.Change(cue, 1193);
+  EXPECT_FALSE(wave.Resting());
+  wave.Resume();
+  const uint64_t resumed = played;
+  std::vector<int16_t> samples;
+  for (int k = 0; k < 8; ++k) {
+    render(cue + MachineTime(k * 256.0 / kRate));
+    samples.insert(samples.end(), buffer.begin(), buffer.end());
+  }
+  const std::vector<Tone> tones = Tones(samples);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(tones[0].start, wave.lead(), 1) << "the device resumed at sample " << resumed;
+}
+
+TEST(SdlWave, VolumeSetsTheLevelAndZeroIsSilent) {
+  for (int volume : {0, 1, 30, 100}) {
+    SCOPED_TRACE(testing::Message() << "volume " << volume);
+    const std::vector<int16_t> samples = Play({{0.1, 238}, {0.2, 0}, {0.3, 11931}, {0.4, 0}}, 512,
+                                              1.0, 0.5, VolumeAmplitude(volume));
+    int peak = 0;
+    for (int16_t sample : samples) peak = std::max(peak, std::abs(int(sample)));
+    if (volume == 0) {
+      EXPECT_EQ(peak, 0);
+    } else {
+      EXPECT_GT(peak, 0);
+      EXPECT_LT(peak, 32767) << "clipped";
+    }
+  }
+  EXPECT_LT(VolumeAmplitude(29), VolumeAmplitude(30));
+}
+
+TEST(SdlWave, VolumeSetting) {
+  struct Case {
+    const char* text;
+    bool valid;
+    int volume;
+  };
+  const Case cases[] = {{nullptr, true, kDefaultVolume},
+                        {"", true, kDefaultVolume},
+                        {"0", true, 0},
+                        {"7", true, 7},
+                        {"100", true, 100},
+                        {"101", false, 0},
+                        {"-1", false, 0},
+                        {"50%", false, 0},
+                        {"0x10", false, 0},
+                        {" 5", false, 0},
+                        {"1000000000000", false, 0},
+                        {"loud", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    int volume = -1;
+    std::string error;
+    EXPECT_EQ(ParseVolume(c.text, &volume, &error), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(volume, c.volume);
+    } else {
+      EXPECT_NE(error.find("FALLDOWNS_VOLUME must be a whole number from 0 to 100"),
+                std::string::npos)
+          << error;
+    }
+  }
 }
 
 }  // namespace

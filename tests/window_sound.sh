@@ -1,9 +1,12 @@
 #!/bin/bash
-# A cue sounds as long as the machine made it, to a sample: S switches the
-# sound off and on again, and switching it on asks for the 5000 Hz cue.
-# SDL's disk driver writes what the audio device would play to a file.
+# A cue sounds as long as the machine made it, to a sample, and clean: S
+# switches the sound off and on again, and switching it on asks for the
+# 5000 Hz cue. SDL's disk driver writes what the audio device would play to
+# a file; its spectrum has no partial but the tone's own harmonics within
+# 60 dB of the tone.
 source "$(dirname "$0")/window_helpers.bash"
-command -v od >/dev/null || skip "od is not installed"
+PYTHON=/usr/bin/python3
+$PYTHON -c 'import numpy' 2>/dev/null || skip "$PYTHON has no numpy (Debian's python3-numpy)"
 start_xvfb
 
 AUDIO=$WORK/audio.raw
@@ -14,26 +17,22 @@ sleep 0.3
 kill -TERM $GAME
 expect_end_within 0.5 "SIGTERM after the cue"
 
-# The speaker's changes as the machine made them, and the tones in the file
-# (signed 16-bit mono at 48000 a second).
+# The speaker's changes as the machine made them.
 read -r machine_ms divisor < <(awk '$1 == "speaker" && $3 > 0 { start = $2; d = $3 }
   $1 == "speaker" && $3 == 0 && start { printf "%.3f %d\n", ($2 - start) * 1000, d; exit }' \
   "$RUN/frames.log")
 [ -n "$machine_ms" ] || fail "the machine sounded no cue: $(grep speaker "$RUN/frames.log")"
-read -r tones samples rises < <(od -An -v -td2 -w2 "$AUDIO" | awk '
-  $1 != 0 {
-    if (!on) { tones++; n = 0; r = 0 }
-    n++
-    if ($1 > 0 && last <= 0 && on) r++
-    on = 1; last = $1; next
-  }
-  { on = 0; last = 0 }
-  END { print tones + 0, n + 0, r + 0 }')
+# The tones in the file (signed 16-bit mono at 48000 a second).
+$PYTHON "$(dirname "$0")/sound_spectrum.py" "$AUDIO" 48000 >"$WORK/tones" ||
+  fail "cannot read the audio: $(cat "$WORK/tones")"
+tones=$(wc -l <"$WORK/tones")
+read -r start samples hz worst <"$WORK/tones"
 audio_ms=$(awk -v n="$samples" 'BEGIN { printf "%.3f", n * 1000 / 48000 }')
-hz=$(awk -v n="$samples" -v r="$rises" 'BEGIN { printf "%.0f", r * 48000 / n }')
-echo "cue: machine $machine_ms ms at divisor $divisor; audio $audio_ms ms, $tones tone(s), about $hz Hz"
-[ "$tones" = 1 ] || fail "$tones tones in the audio, not one"
+echo "cue: machine $machine_ms ms at divisor $divisor; audio $audio_ms ms, $tones tone(s), $hz Hz, worst other partial $worst dB"
+[ "$tones" = 1 ] || fail "$tones tones in the audio, not one: $(cat "$WORK/tones")"
 awk -v a="$audio_ms" -v m="$machine_ms" 'BEGIN { d = a - m; exit !(d < 0.05 && d > -0.05) }' ||
   fail "the cue lasted $audio_ms ms in the audio, $machine_ms ms in the machine"
-[ "$hz" -ge 4900 ] && [ "$hz" -le 5100 ] || fail "the cue sounded at $hz Hz, not 5013"
+awk -v hz="$hz" -v d="$divisor" 'BEGIN { f = 1193180 / d; exit !(hz > f * 0.995 && hz < f * 1.005) }' ||
+  fail "the cue sounded at $hz Hz, not $(awk -v d="$divisor" 'BEGIN { printf "%.1f", 1193180 / d }')"
+awk -v w="$worst" 'BEGIN { exit !(w <= -60) }' || fail "a partial that is no harmonic at $worst dB"
 echo "passed"
