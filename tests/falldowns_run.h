@@ -35,6 +35,9 @@ struct Run {
   std::optional<rlim_t> address_space;  // bytes of memory the program may map
   // Standard output and error: read, pipes whose reader has gone, or closed.
   enum Output { kRead, kUnread, kClosed } output = kRead;
+  // A signal sent as soon as the program catches it (or after 5 s if it
+  // never does), as a terminal or a desktop sends it.
+  int signal = 0;
 };
 
 struct Result {
@@ -45,6 +48,15 @@ struct Result {
   std::vector<std::string> trace;  // the trace lines, without their times
   std::vector<double> times;       // each line's time
 };
+
+// True once the process catches `signal`, as the kernel reports it.
+inline bool Catches(pid_t pid, int signal) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+  return false;
+}
 
 inline Result RunFalldowns(const fs::path& dir, const Run& run) {
   WriteFile(dir / "script.txt", run.script);
@@ -100,6 +112,10 @@ inline Result RunFalldowns(const fs::path& dir, const Run& run) {
     _exit(126);
   }
   close(out[1]), close(err[1]);
+  if (run.signal) {
+    for (int i = 0; i < 500 && !Catches(child, run.signal); ++i) usleep(10000);
+    kill(child, run.signal);
+  }
   Result result;
   // Both pipes are read together, so that neither can fill and stall.
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};

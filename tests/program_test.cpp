@@ -165,6 +165,28 @@ TEST_F(Program, WithoutInputTheHostQuitsAfterTheIdleLimit) {
   EXPECT_TRUE(fs::exists(dir_ / "high.dat")) << "not the normal shutdown";
 }
 
+TEST_F(Program, AQuitSignalEndsTheProgramThroughItsShutdown) {
+  // The idle limit is far off: only the signal can end the run this soon.
+  constexpr double kIdleLimit = 1e6;
+  Picture(64000);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove(dir_ / "high.dat");
+    falldowns_run::Run run;
+    run.script = "";
+    run.env = {{"FALLDOWNS_INPUT", std::nullopt},
+               {"FALLDOWNS_IDLE_LIMIT", std::to_string(kIdleLimit)}};
+    run.signal = signal;
+    const Result result = falldowns_run::RunFalldowns(dir_, run);
+    EXPECT_EQ(result.signal, 0) << "the signal killed the program";
+    EXPECT_EQ(result.code, 0);
+    ASSERT_FALSE(result.trace.empty());
+    EXPECT_EQ(result.trace.back(), "mode text") << "the machine was not restored";
+    EXPECT_LT(result.times.back(), kIdleLimit / 2) << "the signal did not end the program";
+    EXPECT_EQ(ReadFile(dir_ / "high.dat"), "0\r\n") << "the best score was not saved";
+  }
+}
+
 TEST_F(Program, BadHostSettingsStopTheProgramBeforeItStarts) {
   struct Case {
     const char* what;
