@@ -1,0 +1,367 @@
+"""The figures of ./run-benchmarks, from what bench/measure.sh wrote.
+
+    /usr/bin/python3 bench/figures.py OUT
+
+Prints each figure with its target and, where DOSBox ran beside the game,
+DOSBox's figure and how many times the game's it is. Needs numpy.
+"""
+
+import json
+import os
+import statistics
+import sys
+
+import numpy as np
+
+MACHINE_HZ = 1193180
+FRAME_S = 428590256 / 25175 / MACHINE_HZ  # the VGA's frame, 70.086 a second
+AUDIO_RATE = 48000
+TIMER_HZ = MACHINE_HZ / (MACHINE_HZ // 100)  # the game's timer, 100.007 a second
+# The system's clock gets every sixth tick and raises the user tick once more.
+TICKS_BUSY = TIMER_HZ * 7 / 6
+# In play the waits for the retrace merge the ticks into one a frame.
+TICKS_PLAY = 1 / FRAME_S * 7 / 6
+
+
+def read_lines(path):
+    with open(path) as f:
+        return [line.split() for line in f if line.strip()]
+
+
+# ---- The frame log ----
+
+
+def parse_frame_log(text):
+    """Retraces as (machine_s, wall_s, presented) and speaker changes as
+    (machine_s, divisor), from `retrace M W P` and `speaker M D` lines."""
+    retraces, speaker = [], []
+    for number, line in enumerate(text.splitlines(), 1):
+        words = line.split()
+        if not words:
+            continue
+        try:
+            if words[0] == "retrace" and len(words) == 4:
+                retraces.append((float(words[1]), float(words[2]), int(words[3])))
+                continue
+            if words[0] == "speaker" and len(words) == 3:
+                speaker.append((float(words[1]), int(words[2])))
+                continue
+        except ValueError:
+            pass
+        raise ValueError(f"frame log line {number}: not a retrace or speaker line: {line!r}")
+    return np.array(retraces, dtype=float).reshape(-1, 3), speaker
+
+
+def pacing(retraces, start, end):
+    """Mean wall period (ms) and the sd and 99th percentile of lateness (ms)
+    of the retraces whose wall time lies in [start, end), lateness being
+    wall minus machine time less its least value there; and presents a second."""
+    inside = retraces[(retraces[:, 1] >= start) & (retraces[:, 1] < end)]
+    if len(inside) < 3:
+        return None
+    machine, wall, presented = inside[:, 0], inside[:, 1], inside[:, 2]
+    lateness = wall - machine
+    lateness = (lateness - lateness.min()) * 1000
+    span = wall[-1] - wall[0]
+    return {
+        "period_ms": span / (len(inside) - 1) * 1000,
+        "sd_ms": float(lateness.std()),
+        "p99_ms": float(np.percentile(lateness, 99)),
+        "max_ms": float(lateness.max()),
+        "presents_per_s": float(presented.sum() / span),
+        "frames": len(inside),
+    }
+
+
+def machine_tones(speaker, until=float("inf")):
+    """(start_s, length_s, divisor) of each tone the machine sounded and
+    ended by `until`; a tone still sounding at the end of the log is left out."""
+    tones = []
+    for (time, divisor), (next_time, _) in zip(speaker, speaker[1:]):
+        if divisor and next_time <= until:
+            tones.append((time, next_time - time, divisor))
+    return tones
+
+
+# ---- The audio ----
+
+NEIGHBOURS_S = 3
+
+
+def audio_tones(samples, rate=AUDIO_RATE):
+    """(first_sample, end_sample) of each stretch of sound: samples past a
+    quarter of the loudest, joined across gaps shorter than a half period of
+    the lowest cue (100 Hz), so that a tone's own zero crossings and its
+    band-limited edges' ringing do not cut it."""
+    if len(samples) == 0:
+        return []
+    level = np.abs(samples.astype(float))
+    peak = level.max()
+    if peak == 0:
+        return []
+    loud = np.flatnonzero(level > peak / 4)
+    gap = int(rate / 100 / 2) + 2
+    breaks = np.flatnonzero(np.diff(loud) > gap)
+    firsts = np.concatenate(([loud[0]], loud[breaks + 1]))
+    lasts = np.concatenate((loud[breaks], [loud[-1]]))
+    return list(zip(firsts.tolist(), (lasts + 1).tolist()))
+
+
+def frequency(samples, rate=AUDIO_RATE):
+    """The tone's frequency from its upward zero crossings, each placed
+    between its two samples."""
+    x = samples.astype(float)
+    x = x - x.mean()
+    up = np.flatnonzero((x[:-1] <= 0) & (x[1:] > 0))
+    if len(up) < 3:
+        return None
+    crossings = up + x[up] / (x[up] - x[up + 1])
+    return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
+
+
+def worst_partial_db(samples, f0, rate=AUDIO_RATE):
+    """The loudest partial that is no harmonic of f0, in dB against the
+    fundamental: a Blackman-Harris window (side lobes below -92 dB) over the
+    tone less a millisecond at each end, each harmonic's main lobe left out."""
+    trim = rate // 1000
+    x = samples[trim:-trim].astype(float)
+    n = len(x)
+    if n < 256:
+        return None
+    k = np.arange(n)
+    window = (0.35875 - 0.48829 * np.cos(2 * np.pi * k / n) + 0.14128 * np.cos(4 * np.pi * k / n)
+              - 0.01168 * np.cos(6 * np.pi * k / n))
+    size = 1 << int(np.ceil(np.log2(n * 4)))
+    spectrum = np.abs(np.fft.rfft((x - x.mean()) * window, size))
+    freqs = np.fft.rfftfreq(size, 1 / rate)
+    lobe = 4.5 * rate / n  # half the main lobe of this window, and a little
+    harmonic = np.round(freqs / f0)
+    near = (harmonic >= 1) & (np.abs(freqs - harmonic * f0) < lobe)
+    fundamental = spectrum[np.abs(freqs - f0) < lobe].max()
+    rest = spectrum[~near & (freqs > lobe)]
+    if len(rest) == 0 or fundamental == 0:
+        return None
+    return 20 * np.log10(max(rest.max(), 1e-12) / fundamental)
+
+
+def cue_accuracy(speaker, samples, rate=AUDIO_RATE, until=float("inf")):
+    """Each machine tone that ended by `until` matched with the stretch of
+    sound that starts nearest to where it belongs. The device's clock is its
+    own (SDL's disk driver runs some per cent fast, not evenly, and the host
+    follows it), so each start is held against the straight line through
+    the starts of the tones before and after it, when they lie within
+    NEIGHBOURS_S of each other: the start error is the
+    distance from that line. Lengths and frequencies count samples at the
+    nominal rate. The partials are those of tones of 1000 Hz and up, where
+    the harmonics leave room to see between them."""
+    tones = machine_tones(speaker, until)
+    heard = audio_tones(samples, rate)
+    if not tones or not heard:
+        return None
+    starts = np.array([first for first, _ in heard]) / rate
+    offset, last = starts[0] - tones[0][0], tones[0][0]
+    pairs = []
+    for start, length, divisor in tones:
+        i = int(np.argmin(np.abs(starts - (start + offset))))
+        # The line drifts a little between matches.
+        if abs(starts[i] - (start + offset)) > 0.030 + 0.1 * (start - last):
+            continue
+        offset, last = starts[i] - start, start
+        pairs.append((start, length, divisor, heard[i]))
+    if len(pairs) < 3:
+        return None
+    machine = np.array([start for start, _, _, _ in pairs])
+    device = np.array([first / rate for _, _, _, (first, _) in pairs])
+    slope = np.polyfit(machine, device, 1)[0]
+    start_error, judged = 0.0, 0
+    for i in range(1, len(pairs) - 1):
+        a, b = i - 1, i + 1
+        if machine[b] - machine[a] > NEIGHBOURS_S:
+            continue  # the device's clock wanders too far between them
+        line = device[a] + (device[b] - device[a]) * (machine[i] - machine[a]) / (machine[b] - machine[a])
+        start_error = max(start_error, abs(device[i] - line))
+        judged += 1
+    result = {"tones": len(tones), "matched": len(pairs), "clock_pct": (slope - 1) * 100,
+              "start_ms": start_error * 1000, "starts_judged": judged, "freq_pct": 0.0, "length_ms": 0.0,
+              "partial_db": None, "partial_hz": None}
+    for start, length, divisor, (first, end) in pairs:
+        wanted = MACHINE_HZ / divisor
+        tone = samples[first:end]
+        got = frequency(tone, rate)
+        if got:
+            result["freq_pct"] = max(result["freq_pct"], abs(got - wanted) / wanted * 100)
+        result["length_ms"] = max(result["length_ms"], abs((end - first) / rate - length) * 1000)
+        if wanted >= 1000:
+            db = worst_partial_db(tone, got or wanted, rate)
+            if db is not None and (result["partial_db"] is None or db > result["partial_db"]):
+                result["partial_db"], result["partial_hz"] = db, round(wanted)
+    return result
+
+
+# ---- CPU, memory, start-up ----
+
+
+def cpu_shares(rows, clock_ticks=100):
+    """{(run, phase, program): (% of a core by schedstat, % by stat, wake-ups a
+    second)} from snapshot rows RUN PHASE EDGE PROGRAM EPOCH NS TICKS SWITCHES."""
+    edges = {}
+    for run, phase, edge, program, epoch, ns, ticks, switches in rows:
+        edges[(run, phase, program, edge)] = (float(epoch), int(ns), int(ticks), int(switches))
+    shares = {}
+    for (run, phase, program, edge), start in edges.items():
+        if edge != "from" or (run, phase, program, "to") not in edges:
+            continue
+        end = edges[(run, phase, program, "to")]
+        wall = end[0] - start[0]
+        shares[(run, phase, program)] = (
+            (end[1] - start[1]) / 1e9 / wall * 100,
+            (end[2] - start[2]) / clock_ticks / wall * 100,
+            (end[3] - start[3]) / wall,
+        )
+    return shares
+
+
+# ---- The table ----
+
+
+def ratio(game, dosbox):
+    if game is None or dosbox is None or game <= 0:
+        return ""
+    return f"{dosbox / game:.1f}x"
+
+
+NAME_WIDTH = 52
+
+
+def row(name, game, target, dosbox=None):
+    def show(value):
+        if value is None:
+            return "-"
+        return value if isinstance(value, str) else f"{value:.{precision(value)}f}"
+
+    return (f"{name:<{NAME_WIDTH}} {show(game):>10} {target:>9} {show(dosbox) if dosbox else '':>9} "
+            f"{ratio(game, dosbox):>7}").rstrip()
+
+
+def precision(value):
+    if value == 0:
+        return 2
+    magnitude = abs(value)
+    return 3 if magnitude < 1 else 2 if magnitude < 100 else 1
+
+
+def report(out):
+    lines = []
+    info = dict((words[0], " ".join(words[1:])) for words in read_lines(os.path.join(out, "machine.txt")))
+    lines.append(f"FALLDOWNS figures, {info.get('date', '?')}, commit {info.get('commit', '?')}, "
+                 f"{info.get('cores', '?')} cores, load before the headless run {info.get('load', '?')}, "
+                 f"DOSBox {info.get('dosbox', '?')}")
+    lines.append(f"{'figure':<{NAME_WIDTH}} {'game':>10} {'target':>9} {'DOSBox':>9} {'ratio':>7}")
+
+    shares = cpu_shares(read_lines(os.path.join(out, "cpu.txt")), int(info.get("clock_ticks", 100)))
+
+    def share(run, phase, program, part=0):
+        value = shares.get((run, phase, program))
+        return None if value is None else value[part]
+
+    dosbox_cpu = share("quiet", "title", "dosbox")
+    lines.append("CPU, % of one core (audio: SDL's disk driver, the frame log off)")
+    for phase, target in (("title", "0.3 %"), ("pause", "0.5 %"), ("play", "0.8 %")):
+        lines.append(row(f"  {phase}", share("quiet", phase, "game"), target,
+                         share("quiet", phase, "dosbox")))
+    lines.append(row("  title, by /proc/PID/stat (10 ms ticks)", share("quiet", "title", "game", 1), "",
+                     share("quiet", "title", "dosbox", 1)))
+    for phase in ("title", "pause", "play"):
+        lines.append(row(f"  {phase}, with the frame log on", share("log", phase, "game"), ""))
+    lines.append("Wake-ups and preemptions a second, all threads")
+    for phase in ("title", "pause", "play"):
+        lines.append(row(f"  {phase}", share("quiet", phase, "game", 2), "",
+                         share("quiet", phase, "dosbox", 2)))
+
+    memory = dict((words[0], int(words[1]) / 1024) for words in read_lines(os.path.join(out, "memory.txt")))
+    lines.append(row("Peak memory, VmHWM (MB)", memory.get("game"), "", memory.get("dosbox")))
+
+    startup = {}
+    for program, ms in read_lines(os.path.join(out, "startup.txt")):
+        startup.setdefault(program, []).append(float(ms))
+    median = {p: statistics.median(v) for p, v in startup.items()}
+    runs = len(startup.get("game", []))
+    lines.append(row(f"Start-up, exec to its picture (ms, median of {runs})", median.get("game"),
+                     "< 100", median.get("dosbox")))
+
+    def frame_log(name):
+        with open(os.path.join(out, name + ".log")) as f:
+            return parse_frame_log(f.read())
+
+    def phases_of(run):
+        return {words[0]: (float(words[1]), float(words[2]))
+                for words in read_lines(os.path.join(out, f"phases-{run}.txt"))}
+
+    retraces, speaker = frame_log("frames")
+    phases = phases_of("log")
+    loaded, _ = frame_log("frames-loaded")
+    loaded_phases = phases_of("loaded")
+    first_present = retraces[retraces[:, 2] == 1]
+    if len(first_present):
+        lines.append(row("  the first present, window open to its retrace (ms)",
+                         first_present[0, 1] * 1000, ""))
+    lines.append(f"Retrace pacing, 20 s each (a frame is {FRAME_S * 1000:.4f} ms)")
+    for name, log, span in (("title", retraces, phases.get("title")),
+                            ("play", retraces, phases.get("play")),
+                            (f"play, {info.get('cores', '?')} cores busy", loaded, loaded_phases.get("play"))):
+        figures = pacing(log, *span) if span else None
+        if not figures:
+            lines.append(row(f"  {name}: no retraces", None, ""))
+            continue
+        error = (figures["period_ms"] / (FRAME_S * 1000) - 1) * 100
+        lines.append(row(f"  {name}: mean period (ms)", figures["period_ms"], "14.268"))
+        lines.append(row(f"  {name}: period against the frame (%)", error, "+-0.01"))
+        lines.append(row(f"  {name}: lateness sd (ms)", figures["sd_ms"], "0.2"))
+        lines.append(row(f"  {name}: lateness p99 (ms)", figures["p99_ms"], "0.5"))
+        lines.append(row(f"  {name}: lateness max (ms)", figures["max_ms"], ""))
+        lines.append(row(f"  {name}: presents a second", figures["presents_per_s"], ""))
+
+    with open(os.path.join(out, "headless.json")) as f:
+        benchmarks = {b["name"]: b for b in json.load(f)["benchmarks"]}
+    lines.append("Tick rate, TickCount a machine second (headless, counted at the tick handler)")
+    for name, label, designed in (("BM_TickRate/pause:1", "busy wait (the pause)", TICKS_BUSY),
+                                  ("BM_TickRate/pause:0", "play", TICKS_PLAY)):
+        b = benchmarks.get(name)
+        lines.append(row(f"  {label}", b and b["ticks_per_s"], f"{designed:.2f}"))
+    title = pacing(retraces, *phases["title"]) if "title" in phases else None
+    if title:
+        lines.append(row("  machine seconds a wall second in the window", FRAME_S * 1000 / title["period_ms"],
+                         "1"))
+
+    samples = np.fromfile(os.path.join(out, "audio.raw"), dtype="<i2")
+    # The shutdown cuts the sound short.
+    cues = cue_accuracy(speaker, samples, until=retraces[-1, 0] - 0.2 if len(retraces) else 0)
+    lines.append("Cues, from SDL's disk driver against the frame log's speaker changes")
+    if cues:
+        lines.append(row(f"  tones matched of the machine's", f"{cues['matched']} of {cues['tones']}", "all"))
+        lines.append(row("  frequency, worst error (%)", cues["freq_pct"], "0.5"))
+        lines.append(row("  the device's clock against the machine's (%)", cues["clock_pct"], ""))
+        lines.append(row(f"  start against its neighbours' (ms, {cues['starts_judged']} cues)",
+                         cues["start_ms"], "1"))
+        lines.append(row("  length, worst error (ms)", cues["length_ms"], "1"))
+        lines.append(row(f"  loudest partial no harmonic (dB, {cues['partial_hz']} Hz)", cues["partial_db"],
+                         "-60"))
+    else:
+        lines.append("  no cue was heard")
+
+    idle = benchmarks.get("BM_IdleMenu/600/0")
+    lines.append(row("Headless speed, machine s a wall s", idle and idle["machine_s_per_s"], ""))
+    return "\n".join(lines)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: figures.py OUT (the folder bench/measure.sh wrote)")
+    try:
+        print(report(sys.argv[1]))
+    except (OSError, ValueError, KeyError) as error:
+        sys.exit(f"figures.py: {error}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,110 @@
+"""bench/figures.py reads a frame log and a played sound as ./run-benchmarks
+leaves them: small fixtures with known answers."""
+
+import os
+import sys
+import unittest
+
+try:
+    import numpy as np
+except ImportError:
+    if os.environ.get("CI") == "true":
+        raise
+    print("skipped: numpy is not installed (Debian's python3-numpy)")
+    sys.exit(77)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+import figures  # noqa: E402
+
+FRAME = figures.FRAME_S
+
+
+def frame_log(lateness_ms, presented=()):
+    """A frame log of retraces at the VGA's period, each woken this late."""
+    lines = []
+    for i, late in enumerate(lateness_ms):
+        machine = 1 + i * FRAME
+        lines.append(f"retrace {machine:.6f} {machine + late / 1000:.6f} {int(i in presented)}")
+    return "\n".join(lines) + "\n"
+
+
+def square(hz, seconds, rate=figures.AUDIO_RATE, amplitude=5000):
+    """A square wave sampled naively, as the speaker's wave was at first."""
+    t = np.arange(int(seconds * rate)) / rate
+    return np.where((t * hz) % 1 < 0.5, amplitude, -amplitude).astype("<i2")
+
+
+class FrameLogTest(unittest.TestCase):
+    def test_retrace_and_speaker_lines_are_read_and_anything_else_is_refused(self):
+        retraces, speaker = figures.parse_frame_log(
+            "retrace 0.014268 0.015000 1\nspeaker 0.020000 238\n\nretrace 0.028536 0.029100 0\n")
+        self.assertEqual(retraces.shape, (2, 3))
+        self.assertAlmostEqual(retraces[1, 1], 0.0291)
+        self.assertEqual(speaker, [(0.02, 238)])
+        for bad in ("retrace 0.1 0.2\n", "retrace 0.1 x 1\n", "tone 5000\n"):
+            with self.subTest(bad=bad), self.assertRaisesRegex(ValueError, "line 1"):
+                figures.parse_frame_log(bad)
+
+    def test_pacing_takes_lateness_from_its_least_value_within_the_phase(self):
+        # 100 retraces 2 ms late, one of them 7 ms: only the one counts.
+        lateness = [2.0] * 100
+        lateness[50] = 7.0
+        retraces, _ = figures.parse_frame_log(frame_log(lateness, presented={10, 20}))
+        result = figures.pacing(retraces, 0, 100)
+        self.assertAlmostEqual(result["period_ms"], FRAME * 1000, places=3)
+        self.assertAlmostEqual(result["max_ms"], 5.0, places=3)
+        self.assertAlmostEqual(result["sd_ms"], np.std([0.0] * 99 + [5.0]), places=3)
+        self.assertEqual(result["frames"], 100)
+        self.assertAlmostEqual(result["presents_per_s"], 2 / (99 * FRAME), places=3)
+        # Outside the phase's wall-clock span nothing counts.
+        self.assertIsNone(figures.pacing(retraces, 50, 60))
+
+
+class CueTest(unittest.TestCase):
+    RATE = figures.AUDIO_RATE
+
+    def played(self, tones, total, clock=1.0):
+        """The sound of (start_s, length_s, hz) tones, placed by a device
+        whose clock runs `clock` times the machine's."""
+        samples = np.zeros(int(total * self.RATE), dtype="<i2")
+        for start, length, hz in tones:
+            tone = square(hz, length)
+            first = int(round(start * clock * self.RATE))
+            samples[first:first + len(tone)] = tone
+        return samples
+
+    def test_tones_played_as_scheduled_are_exact_and_a_naive_square_wave_aliases(self):
+        divisor = 238  # the 5000 Hz cue
+        hz = figures.MACHINE_HZ / divisor
+        schedule = [(0.5, 0.05, divisor), (1.25, 0.04, divisor), (2.0, 0.26, 11931)]
+        speaker = []
+        for start, length, d in schedule:
+            speaker += [(start, d), (start + length, 0)]
+        samples = self.played([(s, l, figures.MACHINE_HZ / d) for s, l, d in schedule], 3, clock=1.05)
+        result = figures.cue_accuracy(speaker, samples)
+        self.assertEqual((result["tones"], result["matched"]), (3, 3))
+        self.assertAlmostEqual(result["clock_pct"], 5.0, delta=0.05)
+        self.assertLess(result["start_ms"], 0.05)
+        self.assertLess(result["length_ms"], 0.05)
+        self.assertLess(result["freq_pct"], 0.05)
+        # Its third harmonic folds back from 25 kHz to 23 kHz, 14 dB down.
+        self.assertEqual(result["partial_hz"], round(hz))
+        self.assertAlmostEqual(result["partial_db"], -14, delta=2)
+
+    def test_a_pure_tone_has_no_partial_and_a_late_or_long_tone_shows(self):
+        t = np.arange(int(0.05 * self.RATE)) / self.RATE
+        pure = (5000 * np.sin(2 * np.pi * 5013.4 * t)).astype("<i2")
+        self.assertLess(figures.worst_partial_db(pure, 5013.4), -60)
+
+        speaker = [(0.5, 238), (0.55, 0), (1.0, 238), (1.05, 0), (1.5, 238), (1.55, 0)]
+        tones = [(0.5, 0.05, 5013.4), (1.002, 0.05, 5013.4), (1.5, 0.0607, 5013.4)]
+        result = figures.cue_accuracy(speaker, self.played(tones, 2))
+        self.assertGreater(result["start_ms"], 1)
+        self.assertAlmostEqual(result["length_ms"], 10.7, delta=0.1)
+
+    def test_no_sound_gives_no_figures(self):
+        self.assertIsNone(figures.cue_accuracy([(0.5, 238), (0.55, 0)], np.zeros(48000, "<i2")))
+
+
+if __name__ == "__main__":
+    unittest.main()
