@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -393,6 +394,61 @@ TEST_F(HighScoreRun, ACopyEndingWhileAnotherSavesKeepsTheBetterScore) {
     EXPECT_EQ(ReadFile(high), c.after);
     EXPECT_EQ(Listing(dir), "high.dat");
   }
+}
+
+TEST_F(HighScoreRun, TheNewScoreReachesTheDiskBeforeItsNameAndTheFolderAfter) {
+  // What a power cut may keep is set by the order of the calls: the new
+  // file is on the disk before it takes the name high.dat, and the folder
+  // that holds the new name is on the disk before the game ends.
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI")) FAIL() << "strace is missing";
+    GTEST_SKIP() << "strace is missing";
+  }
+  const fs::path dir = scratch_.dir();
+  fs::copy_file(FALLDOWNS_PICTURE, dir / "fall.pic");
+  WriteFile(dir / "high.dat", kOldScore);
+  WriteFile(dir / "script.txt", "1 quit\n");
+  const std::string command = "cd '" + dir.string() +
+                              "' && FALLDOWNS_HOST=headless FALLDOWNS_INPUT=script.txt "
+                              "strace -qq -o calls.txt -e trace=openat,fsync,linkat,rename,"
+                              "renameat,renameat2 " FALLDOWNS_BINARY " >/dev/null 2>strace.err";
+  const int status = std::system(command.c_str());
+  if (status != 0 && ReadFile(dir / "strace.err").find("ptrace") != std::string::npos)
+    GTEST_SKIP() << "this machine lets no process be traced: " << ReadFile(dir / "strace.err");
+  ASSERT_EQ(status, 0) << ReadFile(dir / "strace.err");
+  EXPECT_EQ(ReadFile(dir / "high.dat"), "57\r\n");
+
+  std::vector<std::string> calls;
+  std::istringstream lines(ReadFile(dir / "calls.txt"));
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  const std::regex new_file(R"re(openat\(AT_FDCWD, "\.", .*O_TMPFILE.*\) *= (\d+))re");
+  const std::regex named(R"re(rename\("(high\.dat\.\w{6})", "high\.dat"\) *= 0)re");
+  const std::regex folder(R"re(openat\(AT_FDCWD, "\.", .*O_DIRECTORY.*\) *= (\d+))re");
+  const auto Synced = [](const std::string& call, const std::string& fd) {
+    return std::regex_match(call, std::regex("fsync\\(" + fd + "\\) *= 0"));
+  };
+  std::smatch match;
+  std::string file_fd, folder_fd;
+  enum Step { kNewFile, kFileSynced, kRenamed, kFolderOpened, kFolderSynced } step = kNewFile;
+  for (const std::string& call : calls) {
+    if (step == kNewFile && std::regex_search(call, match, new_file)) {
+      file_fd = match[1];
+      step = kFileSynced;
+    } else if (step == kFileSynced && Synced(call, file_fd)) {
+      step = kRenamed;
+    } else if (step == kRenamed && std::regex_search(call, match, named)) {
+      step = kFolderOpened;
+    } else if (step == kFolderOpened && std::regex_search(call, match, folder)) {
+      folder_fd = match[1];
+      step = kFolderSynced;
+    } else if (step == kFolderSynced && Synced(call, folder_fd)) {
+      return;
+    } else if (step > kFileSynced && step < kFolderSynced && call.find("rename") == 0) {
+      ADD_FAILURE() << "a rename out of order: " << call;
+    }
+  }
+  ADD_FAILURE() << "stopped before step " << step << " of the save's calls:\n"
+                << ReadFile(dir / "calls.txt");
 }
 
 }  // namespace
