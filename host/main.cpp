@@ -168,7 +168,12 @@ int main(int argc, char** argv) try {
       std::fprintf(stderr, "falldowns: %s\n", error.c_str());
       return kExitUsage;
     }
-    host = OpenSdlHost(scale, &error);
+    bool bad_setting = false;
+    host = OpenSdlHost(scale, &error, &bad_setting);
+    if (bad_setting) {
+      std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+      return kExitUsage;
+    }
 #else
     error = "built without SDL";
 #endif

@@ -56,14 +56,26 @@ void SdlAudio::Speaker(uint64_t time, uint32_t divisor) {
   wake_.notify_one();
 }
 
+void SdlAudio::Stand(bool standing) {
+  if (!device_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    standing_ = standing;
+  }
+  wake_.notify_one();
+}
+
 void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
   SdlAudio* audio = static_cast<SdlAudio*>(self);
   SdlSpeakerWave& wave = *audio->wave_;
   {
     std::unique_lock<std::mutex> lock(audio->mutex_);
-    if (wave.Resting() && audio->changes_.empty() && !audio->closing_) {
+    const auto asleep = [audio, &wave] {
+      return !audio->closing_ && (audio->standing_ || (wave.Resting() && audio->changes_.empty()));
+    };
+    if (asleep()) {
       if (audio->log_) std::fprintf(audio->log_, "audio rest\n");
-      audio->wake_.wait(lock, [audio] { return !audio->changes_.empty() || audio->closing_; });
+      audio->wake_.wait(lock, [&asleep] { return !asleep(); });
       // The device ran dry meanwhile and plays this buffer next.
       wave.Resume();
     }

@@ -28,6 +28,9 @@ class SdlAudio {
 
   // The speaker starts a tone of 1193180 / divisor Hz, or falls silent.
   void Speaker(uint64_t time, uint32_t divisor);
+  // The machine stands still (and the device's thread sleeps, a tone and
+  // all), or goes on.
+  void Stand(bool standing);
 
  private:
   static void Fill(void* self, Uint8* stream, int bytes);
@@ -43,4 +46,5 @@ class SdlAudio {
   std::condition_variable wake_;
   std::vector<std::pair<uint64_t, uint32_t>> changes_;
   bool closing_ = false;
+  bool standing_ = false;
 };

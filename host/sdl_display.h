@@ -28,6 +28,10 @@ class SdlDisplay {
   void ToggleFullscreen();
   // The window lost its picture (exposed, resized): redraw it all.
   void MarkStale() { stale_ = true; }
+  // Shown for mode 0x13, and SDL's state of the window (minimised, hidden,
+  // with the keyboard).
+  bool Shown() const { return shown_; }
+  Uint32 WindowFlags() const { return SDL_GetWindowFlags(window_); }
 
   // A retrace: shows the frame if it differs from what the window shows.
   // True when it presented.

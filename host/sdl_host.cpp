@@ -11,10 +11,13 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <initializer_list>
+#include <string>
 #include <thread>
 
 #include "host/quit_signals.h"
 #include "host/sdl_audio.h"
+#include "host/sdl_clock.h"
 #include "host/sdl_display.h"
 #include "host/sdl_display_loss.h"
 #include "host/sdl_keys.h"
@@ -26,6 +29,11 @@ using SteadyClock = std::chrono::steady_clock;
 // Input is pumped at most once a frame: each pump costs a wake-up's worth.
 constexpr uint64_t kPumpCycles = kMachineHz / 70;
 constexpr uint64_t kPumpSlack = kMachineHz / 500;
+// A keyboard's serial link sends a byte in about a millisecond.
+constexpr uint64_t kKeyByteCycles = kMachineHz / 1000;
+// While the machine stands still the host sleeps in SDL's event wait, and
+// looks at the signals this often.
+constexpr int kUnseenWaitMs = 200;
 
 // True when `driver` is one of the names in SDL_VIDEODRIVER.
 bool DriverAskedFor(const char* driver) {
@@ -42,6 +50,24 @@ bool DriverAskedFor(const char* driver) {
   return false;
 }
 
+// The index in `values` of the setting `name`, or `fallback` when it is
+// not set; -1 with a message when it is none of them.
+int SettingFromEnvironment(const char* name, std::initializer_list<const char*> values,
+                           int fallback, std::string* error) {
+  const char* value = std::getenv(name);
+  if (!value) return fallback;
+  int index = 0;
+  std::string names;
+  for (const char* known : values) {
+    if (std::strcmp(value, known) == 0) return index;
+    names += (index == 0 ? "" : index + 1 == int(values.size()) ? " or " : ", ");
+    names += known;
+    ++index;
+  }
+  *error = std::string(name) + " must be " + names + ", not '" + value + "'";
+  return -1;
+}
+
 class SdlHost final : public Host {
  public:
   ~SdlHost() override {
@@ -53,13 +79,9 @@ class SdlHost final : public Host {
     if (frame_log_) std::fclose(frame_log_);
   }
 
-  bool Open(ScaleMode scale, std::string* error);
+  bool Open(ScaleMode scale, std::string* error, bool* bad_setting);
 
-  uint64_t Now() override {
-    const auto since = SteadyClock::now() - start_;
-    const uint64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    return ns / 1000000000 * kMachineHz + ns % 1000000000 * kMachineHz / 1000000000;
-  }
+  uint64_t Now() override { return clock_.Now(WallNow()); }
 
   // Machine time follows the wall clock but is never carried past the
   // deadline: a late wake-up must not skip the event the machine woke for,
@@ -68,10 +90,20 @@ class SdlHost final : public Host {
   uint64_t WaitUntil(uint64_t deadline) override {
     uint64_t now = Now();
     while (now < deadline) {
+      if (clock_.Standing()) {
+        WaitUnseen();
+        now = Now();
+        continue;
+      }
       // A pump due shortly before the deadline waits for it, so that it
-      // costs no wake-up of its own; a long wait is cut at the pump.
+      // costs no wake-up of its own; a long wait is cut at the pump, and at
+      // the next byte of a key, which comes a millisecond after the last.
       const uint64_t pump_at = last_pump_ + kPumpCycles;
-      const uint64_t wake = deadline <= pump_at + kPumpSlack ? deadline : pump_at;
+      uint64_t wake = deadline <= pump_at + kPumpSlack ? deadline : pump_at;
+      if (!keys_.empty()) {
+        if (keys_.front().time <= now) break;
+        wake = std::min(wake, keys_.front().time);
+      }
       std::this_thread::sleep_until(WallTime(wake));
       now = Now();
       if (now + kPumpSlack >= pump_at) {
@@ -106,10 +138,12 @@ class SdlHost final : public Host {
   }
 
   void Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) override {
+    shown_vram_ = vram;
+    shown_dac_ = dac;
     const bool present = display_->Retrace(vram, dac);
     if (frame_log_) {
       std::fprintf(frame_log_, "retrace %.6f %.6f %d\n", double(time) / kMachineHz,
-                   double(Now()) / kMachineHz, present ? 1 : 0);
+                   double(WallNow()) / 1e9, present ? 1 : 0);
     }
   }
 
@@ -131,22 +165,38 @@ class SdlHost final : public Host {
     uint8_t byte;
   };
 
-  SteadyClock::time_point WallTime(uint64_t time) const {
-    const uint64_t ns =
-        time / kMachineHz * 1000000000 + time % kMachineHz * 1000000000 / kMachineHz;
-    return start_ + std::chrono::nanoseconds(ns);
+  // Wall time since the start, in nanoseconds.
+  int64_t WallNow() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start_)
+        .count();
+  }
+
+  SteadyClock::time_point WallTime(uint64_t time) {
+    return start_ + std::chrono::nanoseconds(clock_.WallTime(time));
   }
 
   void PumpEvents(uint64_t now);
+  void HandleEvent(const SDL_Event& event, uint64_t now);
+  void UpdateSeen();
+  void WaitUnseen();
   void Key(const SDL_KeyboardEvent& key, uint64_t now);
+  void QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, uint64_t now);
 
   SteadyClock::time_point start_;
   Uint32 start_ticks_ = 0;  // SDL's event clock at start_
+  SdlClock clock_;
+  bool stand_in_background_ = true;  // FALLDOWNS_BACKGROUND=stand
+  bool had_focus_ = false;
 
   std::unique_ptr<SdlDisplay> display_;
+  // The machine's video memory and DAC as the last retrace found them, to
+  // repaint from while the machine stands still.
+  const uint8_t* shown_vram_ = nullptr;
+  const uint8_t* shown_dac_ = nullptr;
 
   SdlKeyboard keyboard_;
   std::deque<KeyByte> keys_;
+  uint64_t next_key_byte_ = 0;  // the keyboard's link is free again from then
   uint64_t last_pump_ = 0;
   bool quit_ = false;
 
@@ -155,7 +205,19 @@ class SdlHost final : public Host {
   FILE* frame_log_ = nullptr;  // FALLDOWNS_FRAME_LOG: each retrace and speaker change
 };
 
-bool SdlHost::Open(ScaleMode scale, std::string* error) {
+bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
+  // FALLDOWNS_BACKGROUND=run keeps the machine going behind other windows;
+  // FALLDOWNS_KEYS=position takes letters by position, as the scan codes
+  // of a US keyboard.
+  const int background = SettingFromEnvironment("FALLDOWNS_BACKGROUND", {"stand", "run"}, 0, error);
+  const int keys = SettingFromEnvironment("FALLDOWNS_KEYS", {"letter", "position"}, 0, error);
+  if (background < 0 || keys < 0) {
+    *bad_setting = true;
+    return false;
+  }
+  stand_in_background_ = background == 0;
+  keyboard_ = SdlKeyboard(keys == 0);
+
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
@@ -195,48 +257,108 @@ bool SdlHost::Open(ScaleMode scale, std::string* error) {
 void SdlHost::PumpEvents(uint64_t now) {
   last_pump_ = now;
   SDL_Event event;
-  while (!DisplayLost() && SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_QUIT:
-        quit_ = true;
-        break;
-      case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            quit_ = true;
-            break;
-          case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESTORED:
-            display_->MarkStale();
-            break;
-        }
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        Key(event.key, now);
-        break;
-    }
+  while (!DisplayLost() && SDL_PollEvent(&event)) HandleEvent(event, now);
+  UpdateSeen();
+}
+
+void SdlHost::HandleEvent(const SDL_Event& event, uint64_t now) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          display_->MarkStale();
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      Key(event.key, now);
+      break;
   }
 }
 
+// The machine runs only while a player can take part: it stands still while
+// the window is minimised or hidden, and while another window has the
+// keyboard after this one had it, unless the player asked it to run on.
+// Once quit is asked for, it runs to its end.
+void SdlHost::UpdateSeen() {
+  const Uint32 flags = display_->WindowFlags();
+  const bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  had_focus_ = had_focus_ || focused;
+  const bool unseen = display_->Shown() && !QuitRequested() &&
+                      ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
+                       (stand_in_background_ && had_focus_ && !focused));
+  if (unseen == clock_.Standing()) return;
+  const int64_t wall = WallNow();
+  if (unseen) {
+    clock_.StandStill(wall);
+  } else {
+    clock_.GoOn(wall);
+  }
+  // The speaker stands still with the machine: a tone sounding now goes on
+  // when the machine does, for what is left of it.
+  audio_->Stand(unseen);
+  if (frame_log_) {
+    std::fprintf(frame_log_, "%s %.6f %.6f\n", unseen ? "stand" : "go",
+                 double(clock_.Now(wall)) / kMachineHz, double(wall) / 1e9);
+  }
+}
+
+// Sleeps in SDL's event wait, at no cost, until the window is seen again,
+// quit is asked for, or a signal comes; repaints the window when it is
+// exposed meanwhile.
+void SdlHost::WaitUnseen() {
+  while (clock_.Standing()) {
+    SDL_Event event;
+    if (!DisplayLost() && SDL_WaitEventTimeout(&event, kUnseenWaitMs)) {
+      const uint64_t now = Now();
+      HandleEvent(event, now);
+      while (!DisplayLost() && SDL_PollEvent(&event)) HandleEvent(event, now);
+    }
+    UpdateSeen();
+    if (shown_vram_ && !DisplayLost()) display_->Retrace(shown_vram_, shown_dac_);
+  }
+  last_pump_ = Now();
+}
+
 void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
-  const SdlKeyBytes out = keyboard_.Event(key.keysym.scancode, key.state == SDL_PRESSED,
-                                          key.repeat != 0, (key.keysym.mod & KMOD_ALT) != 0);
+  const SdlKeyBytes out =
+      keyboard_.Event(key.keysym.scancode, key.keysym.sym, key.state == SDL_PRESSED,
+                      key.repeat != 0, (key.keysym.mod & KMOD_ALT) != 0);
   if (out.toggle_fullscreen) display_->ToggleFullscreen();
-  // Each key reaches the machine at the time it was pressed, not at the
-  // pump; never later than now, never before the bytes already queued.
-  const uint64_t ms = Uint32(key.timestamp - start_ticks_);
-  uint64_t time = std::min(now, ms * kMachineHz / 1000);
-  if (!keys_.empty()) time = std::max(time, keys_.back().time);
-  for (int i = 0; i < out.count; ++i) keys_.push_back({time, out.bytes[i]});
+  QueueKeyBytes(key.timestamp, out.bytes, out.count, now);
+}
+
+// Each key reaches the machine at the time it was pressed, not at the
+// pump, with the machine time the clock had then; never later than now.
+// Its bytes follow a millisecond apart, as a keyboard sends them, and never
+// overtake the bytes already sent.
+void SdlHost::QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, uint64_t now) {
+  if (count == 0) return;
+  const int64_t ms = Uint32(timestamp - start_ticks_);
+  uint64_t time = std::max(std::min(now, clock_.EventTime(ms * 1000000)), next_key_byte_);
+  for (int i = 0; i < count; ++i, time += kKeyByteCycles) {
+    keys_.push_back({time, bytes[i]});
+    if (frame_log_)
+      std::fprintf(frame_log_, "key %.6f 0x%02X\n", double(time) / kMachineHz, bytes[i]);
+  }
+  next_key_byte_ = time;
 }
 
 }  // namespace
 
-std::unique_ptr<Host> OpenSdlHost(ScaleMode scale, std::string* error) {
+std::unique_ptr<Host> OpenSdlHost(ScaleMode scale, std::string* error, bool* bad_setting) {
+  *bad_setting = false;
   auto host = std::make_unique<SdlHost>();
-  if (!host->Open(scale, error)) return nullptr;
+  if (!host->Open(scale, error, bad_setting)) return nullptr;
   return host;
 }

@@ -1,9 +1,12 @@
 // Key positions to what a PC keyboard sends for them: scan code set 1, a make
 // code on press and on each typematic repeat, make | 0x80 on release, 0xE0
 // ahead of both for the extended keys, and the Pause key's 0xE1 sequence.
-// Kept free of the window so that the tests can check it alone.
+// Letters can go by the letter they type instead, placed where the keyboard
+// the game was made for has them. Kept free of the window so that the tests
+// can check it alone.
 #pragma once
 
+#include <SDL2/SDL_keycode.h>
 #include <SDL2/SDL_scancode.h>
 
 #include <cstdint>
@@ -136,6 +139,28 @@ inline SdlSet1Code SdlScancodeToSet1(SDL_Scancode scancode) {
   return {0, false};
 }
 
+// Where the keyboard the game was made for has the letter `key`, as the US
+// key in that place: its letters sit as on a US keyboard but for Q and A,
+// and W and Z, which change places, and M, which sits right of L. So the
+// quit key, 0x1E, is the one that types Q. SDL_SCANCODE_UNKNOWN for a key
+// that types no letter.
+inline SDL_Scancode SdlLetterPosition(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_q:
+      return SDL_SCANCODE_A;
+    case SDLK_a:
+      return SDL_SCANCODE_Q;
+    case SDLK_w:
+      return SDL_SCANCODE_Z;
+    case SDLK_z:
+      return SDL_SCANCODE_W;
+    case SDLK_m:
+      return SDL_SCANCODE_SEMICOLON;
+  }
+  if (key < SDLK_a || key > SDLK_z) return SDL_SCANCODE_UNKNOWN;
+  return SDL_Scancode(SDL_SCANCODE_A + (key - SDLK_a));
+}
+
 // What one key event of the window becomes.
 struct SdlKeyBytes {
   uint8_t bytes[6];
@@ -148,6 +173,26 @@ struct SdlKeyBytes {
 // the game.
 class SdlKeyboard {
  public:
+  // Letters by the letter they type when `by_letter`, every other key by
+  // its position.
+  explicit SdlKeyboard(bool by_letter = false) : by_letter_(by_letter) {}
+
+  // A key at `scancode` that types `key`. It is let go where it was
+  // pressed, even should the layout change while it is held.
+  SdlKeyBytes Event(SDL_Scancode scancode, SDL_Keycode key, bool down, bool repeat, bool alt_held) {
+    const int index = scancode;
+    if (index <= 0 || index >= SDL_NUM_SCANCODES) return {{}, 0, false};
+    SDL_Scancode& placed = placed_[index];
+    if ((down && !repeat) || placed == SDL_SCANCODE_UNKNOWN) {
+      const SDL_Scancode letter = by_letter_ ? SdlLetterPosition(key) : SDL_SCANCODE_UNKNOWN;
+      placed = letter != SDL_SCANCODE_UNKNOWN ? letter : scancode;
+    }
+    const SDL_Scancode position = placed;
+    if (!down) placed = SDL_SCANCODE_UNKNOWN;
+    return Event(position, down, repeat, alt_held);
+  }
+
+  // The key at `scancode`, by its position.
   SdlKeyBytes Event(SDL_Scancode scancode, bool down, bool repeat, bool alt_held) {
     SdlKeyBytes out = {{}, 0, false};
     const int index = scancode;
@@ -186,5 +231,7 @@ class SdlKeyboard {
   }
 
  private:
-  bool kept_[SDL_NUM_SCANCODES] = {};  // keys held for the window, not the game
+  bool by_letter_;
+  SDL_Scancode placed_[SDL_NUM_SCANCODES] = {};  // where each held key was pressed
+  bool kept_[SDL_NUM_SCANCODES] = {};            // keys held for the window, not the game
 };

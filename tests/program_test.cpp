@@ -225,6 +225,15 @@ TEST_F(Program, BadHostSettingsStopTheProgramBeforeItStarts) {
        {{"FALLDOWNS_HOST", "sdl"}, {"FALLDOWNS_VOLUME", "101"}},
        "1 quit\n",
        "falldowns: FALLDOWNS_VOLUME must be a whole number from 0 to 100, not '101'\n"},
+      // The window's settings are read before it opens, display or none.
+      {"window: bad key mapping",
+       {{"FALLDOWNS_HOST", "sdl"}, {"FALLDOWNS_KEYS", "azerty"}},
+       "",
+       "falldowns: FALLDOWNS_KEYS must be letter or position, not 'azerty'\n"},
+      {"window: bad background",
+       {{"FALLDOWNS_HOST", "sdl"}, {"FALLDOWNS_BACKGROUND", "pause"}},
+       "",
+       "falldowns: FALLDOWNS_BACKGROUND must be stand or run, not 'pause'\n"},
   };
   Picture(64000);
   for (const Case& c : cases) {

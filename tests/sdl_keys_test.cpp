@@ -103,4 +103,81 @@ TEST(SdlKeys, EnterHeldBeforeAltStaysAGameKey) {
   EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_RETURN, false, false, true)), std::vector<int>{0x9C});
 }
 
+// A key as a layout has it: where it sits (as the US key there) and the
+// letter or sign it types.
+struct LetterCase {
+  const char* layout;
+  SDL_Scancode scancode;
+  SDL_Keycode key;
+  int make;  // what the game's keyboard sends for that letter
+};
+
+TEST(SdlKeys, LettersGoByTheLetterTheyTypeOtherKeysByPosition) {
+  const LetterCase cases[] = {
+      {"us", SDL_SCANCODE_Q, SDLK_q, 0x1E},  // "[Q]uit" on every layout
+      {"us", SDL_SCANCODE_A, SDLK_a, 0x10},
+      {"us", SDL_SCANCODE_W, SDLK_w, 0x2C},
+      {"us", SDL_SCANCODE_Z, SDLK_z, 0x11},
+      {"us", SDL_SCANCODE_M, SDLK_m, 0x27},
+      {"us", SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, 0x27},
+      {"us", SDL_SCANCODE_E, SDLK_e, 0x12},
+      {"us", SDL_SCANCODE_H, SDLK_h, 0x23},
+      {"us", SDL_SCANCODE_C, SDLK_c, 0x2E},
+      {"us", SDL_SCANCODE_S, SDLK_s, 0x1F},
+      {"us", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0x01},
+      {"fr", SDL_SCANCODE_A, SDLK_q, 0x1E},  // as the game's own keyboard sends
+      {"fr", SDL_SCANCODE_Q, SDLK_a, 0x10},
+      {"fr", SDL_SCANCODE_W, SDLK_z, 0x11},
+      {"fr", SDL_SCANCODE_Z, SDLK_w, 0x2C},
+      {"fr", SDL_SCANCODE_SEMICOLON, SDLK_m, 0x27},
+      {"fr", SDL_SCANCODE_M, SDLK_COMMA, 0x32},
+      {"fr", SDL_SCANCODE_1, SDLK_AMPERSAND, 0x02},
+      {"fr", SDL_SCANCODE_E, SDLK_e, 0x12},
+      {"de", SDL_SCANCODE_Y, SDLK_z, 0x11},
+      {"de", SDL_SCANCODE_Z, SDLK_y, 0x15},
+      {"dvorak", SDL_SCANCODE_X, SDLK_q, 0x1E},
+      {"dvorak", SDL_SCANCODE_D, SDLK_e, 0x12},
+      {"dvorak", SDL_SCANCODE_Q, SDLK_QUOTE, 0x10},
+      {"ru", SDL_SCANCODE_Q, 0x439, 0x10},  // a letter of another script: its position
+  };
+  for (const LetterCase& key : cases) {
+    SCOPED_TRACE(testing::Message() << key.layout << " scancode " << int(key.scancode));
+    SdlKeyboard keyboard(true);
+    EXPECT_EQ(Bytes(keyboard.Event(key.scancode, key.key, true, false, false)),
+              std::vector<int>{key.make});
+    EXPECT_EQ(Bytes(keyboard.Event(key.scancode, key.key, true, true, false)),
+              std::vector<int>{key.make});
+    EXPECT_EQ(Bytes(keyboard.Event(key.scancode, key.key, false, false, false)),
+              std::vector<int>{key.make | 0x80});
+  }
+}
+
+TEST(SdlKeys, ByPositionTheLetterTypedDoesNotMatter) {
+  SdlKeyboard keyboard(false);
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_A, SDLK_q, true, false, false)),
+            std::vector<int>{0x1E});
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_Q, SDLK_q, true, false, false)),
+            std::vector<int>{0x10});
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_LEFT, SDLK_LEFT, true, false, false)),
+            (std::vector<int>{0xE0, 0x4B}));
+}
+
+TEST(SdlKeys, AKeyIsLetGoWhereItWasPressed) {
+  // The layout changes while Q is held: its release and repeats still go
+  // to the quit key, or the game would see it held for ever.
+  SdlKeyboard keyboard(true);
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_Q, SDLK_q, true, false, false)),
+            std::vector<int>{0x1E});
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_Q, SDLK_a, true, true, false)),
+            std::vector<int>{0x1E});
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_Q, SDLK_a, false, false, false)),
+            std::vector<int>{0x9E});
+  // Pressed again, it types A now.
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_Q, SDLK_a, true, false, false)),
+            std::vector<int>{0x10});
+  // A release whose press the window never saw goes by what it types now.
+  EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_E, SDLK_e, false, false, false)),
+            std::vector<int>{0x92});
+}
+
 }  // namespace

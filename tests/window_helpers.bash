@@ -28,8 +28,10 @@ WM_CLOSE=$BUILD/wm_close
 WORK=$(mktemp -d)
 XVFB=
 GAME=
+ALSO=()  # further processes of the test: a window manager, a second game
 cleanup() {
   [ -n "$GAME" ] && kill -9 "$GAME" 2>/dev/null
+  [ ${#ALSO[@]} -gt 0 ] && kill -9 "${ALSO[@]}" 2>/dev/null
   [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null
   rm -rf "$WORK"
 }
@@ -57,17 +59,31 @@ start_xvfb() {
   skip "Xvfb on $DISPLAY does not answer"
 }
 
+# start_wm: a small window manager, for what only a desktop does: minimise,
+# give the keyboard to another window.
+start_wm() {
+  command -v openbox >/dev/null || skip "openbox is not installed"
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  ALSO+=($!)
+  disown $!
+}
+
 # start_game [VAR=VALUE...]: runs the game in a fresh directory holding
-# fall.pic and waits for its window ($WINDOW).
+# fall.pic and waits for its window ($WINDOW), the first of that name that
+# was not there before.
 start_game() {
   RUN=$(mktemp -d -p "$WORK")
   cp "$BUILD/fall.pic" "$RUN/"
+  local before
+  before=$(xdotool search --name '^FALLDOWNS$' 2>/dev/null | tr '\n' ' ')
   (cd "$RUN" && exec env FALLDOWNS_FRAME_LOG="$RUN/frames.log" "$@" "$BINARY" >"$RUN/out" 2>"$RUN/err") &
   GAME=$!
   WINDOW=
-  local i
+  local i id
   for i in $(seq 100); do
-    WINDOW=$(xdotool search --onlyvisible --name '^FALLDOWNS$' 2>/dev/null | head -1)
+    for id in $(xdotool search --onlyvisible --name '^FALLDOWNS$' 2>/dev/null); do
+      [[ " $before " == *" $id "* ]] || WINDOW=$id
+    done
     [ -n "$WINDOW" ] && break
     kill -0 $GAME 2>/dev/null || fail "the game ended before its window showed: $(cat "$RUN/err")"
     sleep 0.1
