@@ -63,9 +63,18 @@ start_xvfb() {
 # give the keyboard to another window.
 start_wm() {
   command -v openbox >/dev/null || skip "openbox is not installed"
+  command -v xprop >/dev/null || skip "xprop is not installed"
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   ALSO+=($!)
   disown $!
+  # A window shown before the manager has taken the screen over may never
+  # be mapped.
+  local i
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not take the screen over within 10 s: $(cat "$WORK/openbox.log")"
 }
 
 # start_game [VAR=VALUE...]: runs the game in a fresh directory holding
