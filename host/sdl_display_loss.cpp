@@ -9,7 +9,7 @@ namespace {
 bool Lost = false;
 
 // Xlib and the Wayland client library are reached through the copies that
-// SDL has loaded, so that the game needs neither to start.
+// SDL has loaded: the game links neither, and runs where either is missing.
 void* LoadedLibrary(const char* name) {
   return dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
 }
@@ -53,8 +53,9 @@ void WatchX11(Display* display) {
 #endif
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
-// A Wayland connection that has failed keeps its error; SDL carries on
-// without a word, so it is looked at when the game asks.
+// A Wayland connection that has failed keeps its error. SDL turns the
+// failure into a quit event, which would pass for the player's own; the
+// error is looked at whenever the game asks whether to quit.
 wl_display* WaylandDisplay = nullptr;
 int (*WaylandError)(wl_display*) = nullptr;
 

@@ -11,6 +11,7 @@
 # of C. One row of the table a signal, each with its own X server, side by
 # side; the row of the lost display beside them.
 source "$(dirname "$0")/window_helpers.bash"
+WESTON=
 
 SIGNALS=(INT TERM HUP QUIT)
 SCREENS=(title credits round pause miss game-over)
@@ -124,20 +125,17 @@ row() {
   done
 }
 
-# lost_display HOW SCREEN: the X server is killed with signal HOW.
-lost_display() {
-  local what="display killed with SIG$1 on the $2 screen" start code took
-  start_xvfb
-  start_game SDL_AUDIODRIVER=dummy
-  "reach_$2"
-  kill -"$1" $XVFB
+# lose_display WHAT SIGNAL PID: the display's server, PID, ends by SIGNAL;
+# the game ends within a second with 74, says so, and has saved.
+lose_display() {
+  local what=$1 start code took
+  kill -"$2" "$3"
   start=$EPOCHREALTIME
   wait $GAME
   code=$?
   took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
   GAME=
-  { wait $XVFB; } 2>/dev/null
-  XVFB=
+  { wait "$3"; } 2>/dev/null
   [ $code -eq 74 ] || fail "$what: exit code $code, $(cat "$RUN/err")"
   awk -v t="$took" 'BEGIN { exit !(t < 1) }' || fail "$what: took $took s"
   grep -q '^falldowns: the display was lost; ' "$RUN/err" ||
@@ -147,9 +145,55 @@ lost_display() {
   saved "$what"
 }
 
+# lost_x HOW SCREEN: the X server is killed with signal HOW.
+lost_x() {
+  start_xvfb
+  start_game SDL_AUDIODRIVER=dummy
+  "reach_$2"
+  lose_display "X server killed with SIG$1 on the $2 screen" "$1" $XVFB
+  XVFB=
+}
+
+# The title screen has been up for half a second.
+on_title() { [ "$(grep -c '^retrace' "$RUN/frames.log" 2>/dev/null)" -gt 35 ]; }
+
+# lost_wayland: the game in a window of a Wayland compositor (weston, itself
+# in a window of Xvfb), which ends.
+lost_wayland() {
+  if ! command -v weston >/dev/null; then
+    [ "${CI:-}" = true ] && fail "weston is not installed"
+    echo "skipped: the Wayland compositor, as weston is not installed"
+    return 0
+  fi
+  start_xvfb
+  export XDG_RUNTIME_DIR=$WORK/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  weston --backend=x11-backend.so --use-pixman --socket=falldowns --shell=desktop-shell.so \
+    --no-config >"$WORK/weston.log" 2>&1 &
+  WESTON=$!
+  local i
+  for i in $(seq 100); do
+    [ -S "$XDG_RUNTIME_DIR/falldowns" ] && break
+    kill -0 $WESTON 2>/dev/null || fail "weston did not start: $(tail -3 "$WORK/weston.log")"
+    sleep 0.1
+  done
+  [ -S "$XDG_RUNTIME_DIR/falldowns" ] || fail "weston did not start within 10 s"
+  RUN=$(mktemp -d -p "$WORK")
+  cp "$BUILD/fall.pic" "$RUN/"
+  (cd "$RUN" && exec env WAYLAND_DISPLAY=falldowns SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
+    FALLDOWNS_FRAME_LOG="$RUN/frames.log" "$BINARY" >"$RUN/out" 2>"$RUN/err") &
+  GAME=$!
+  wait_until 10 "the title screen on Wayland" on_title
+  reach_title
+  lose_display "Wayland compositor ended on the title screen" TERM $WESTON
+  WESTON=
+}
+
 # Each job in a subshell of its own, with its own folder and X server.
 job() {
-  trap '[ -n "$GAME" ] && kill -9 $GAME 2>/dev/null; [ -n "$XVFB" ] && kill $XVFB 2>/dev/null' EXIT
+  trap '[ -n "$GAME" ] && kill -9 $GAME 2>/dev/null
+    [ -n "$WESTON" ] && kill $WESTON 2>/dev/null
+    [ -n "$XVFB" ] && kill $XVFB 2>/dev/null' EXIT
   WORK=$(mktemp -d -p "$WORK")
   "$@"
 }
@@ -159,7 +203,7 @@ for signal in "${SIGNALS[@]}"; do
   (job eval 'start_xvfb; row '"$signal") >"$WORK/$signal.log" 2>&1 &
   JOBS[$signal]=$!
 done
-(job eval 'lost_display TERM title; lost_display KILL round') >"$WORK/lost.log" 2>&1 &
+(job eval 'lost_x TERM title; lost_x KILL round; lost_wayland') >"$WORK/lost.log" 2>&1 &
 JOBS[lost]=$!
 
 result=0
