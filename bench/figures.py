@@ -32,12 +32,14 @@ def read_lines(path):
 
 
 def parse_frame_log(text):
-    """Retraces as (machine_s, wall_s, presented) and speaker changes as
-    (machine_s, divisor), from `retrace M W P` and `speaker M D` lines."""
-    retraces, speaker = [], []
+    """Retraces as (machine_s, wall_s, presented), speaker changes as
+    (machine_s, divisor) and audio buffers as (machine_s, first_sample),
+    from `retrace M W P`, `speaker M D` and `audio M SAMPLE` lines; the log's
+    other lines (`audio rest`) are passed over."""
+    retraces, speaker, buffers = [], [], []
     for number, line in enumerate(text.splitlines(), 1):
         words = line.split()
-        if not words:
+        if not words or words[0] not in ("retrace", "speaker", "audio") or words[1:] == ["rest"]:
             continue
         try:
             if words[0] == "retrace" and len(words) == 4:
@@ -46,10 +48,14 @@ def parse_frame_log(text):
             if words[0] == "speaker" and len(words) == 3:
                 speaker.append((float(words[1]), int(words[2])))
                 continue
+            if words[0] == "audio" and len(words) == 3:
+                buffers.append((float(words[1]), int(words[2])))
+                continue
         except ValueError:
             pass
-        raise ValueError(f"frame log line {number}: not a retrace or speaker line: {line!r}")
-    return np.array(retraces, dtype=float).reshape(-1, 3), speaker
+        raise ValueError(f"frame log line {number}: a malformed {words[0]} line: {line!r}")
+    return (np.array(retraces, dtype=float).reshape(-1, 3), speaker,
+            np.array(buffers, dtype=float).reshape(-1, 2))
 
 
 def pacing(retraces, start, end):
@@ -90,9 +96,8 @@ NEIGHBOURS_S = 3
 
 def audio_tones(samples, rate=AUDIO_RATE):
     """(first_sample, end_sample) of each stretch of sound: samples past a
-    quarter of the loudest, joined across gaps shorter than a half period of
-    the lowest cue (100 Hz), so that a tone's own zero crossings and its
-    band-limited edges' ringing do not cut it."""
+    quarter of the loudest, joined across the few samples round each zero
+    crossing."""
     if len(samples) == 0:
         return []
     level = np.abs(samples.astype(float))
@@ -100,7 +105,7 @@ def audio_tones(samples, rate=AUDIO_RATE):
     if peak == 0:
         return []
     loud = np.flatnonzero(level > peak / 4)
-    gap = int(rate / 100 / 2) + 2
+    gap = rate // 2000  # half a millisecond
     breaks = np.flatnonzero(np.diff(loud) > gap)
     firsts = np.concatenate(([loud[0]], loud[breaks + 1]))
     lasts = np.concatenate((loud[breaks], [loud[-1]]))
@@ -144,46 +149,53 @@ def worst_partial_db(samples, f0, rate=AUDIO_RATE):
     return 20 * np.log10(max(rest.max(), 1e-12) / fundamental)
 
 
-def cue_accuracy(speaker, samples, rate=AUDIO_RATE, until=float("inf")):
-    """Each machine tone that ended by `until` matched with the stretch of
-    sound that starts nearest to where it belongs. The device's clock is its
-    own (SDL's disk driver runs some per cent fast, not evenly, and the host
-    follows it), so each start is held against the straight line through
-    the starts of the tones before and after it, when they lie within
-    NEIGHBOURS_S of each other: the start error is the
-    distance from that line. Lengths and frequencies count samples at the
-    nominal rate. The partials are those of tones of 1000 Hz and up, where
-    the harmonics leave room to see between them."""
+def rendered_at(buffers, sample, rate=AUDIO_RATE):
+    """The machine time at which the audio thread rendered a sample: its
+    buffer's time, and the samples before it in the buffer at the rate."""
+    i = int(np.searchsorted(buffers[:, 1], sample, side="right")) - 1
+    if i < 0:
+        return None
+    return buffers[i, 0] + (sample - buffers[i, 1]) / rate
+
+
+def cue_accuracy(speaker, samples, buffers=None, rate=AUDIO_RATE, until=float("inf")):
+    """Each machine tone that ended by `until` matched with a stretch of the
+    sound the audio thread rendered. With the log's audio buffers, a tone's
+    start is placed in machine time by the buffer it was rendered in: the
+    delay from the change to its rendering is the lead, which may wander
+    slowly with the device's clock; the start error is a lead's distance
+    from the median lead of the cues within NEIGHBOURS_S (at least three).
+    Without them (a host that logs no
+    buffers, and sound that never rests) each start is held against the line
+    through the starts of the tones before and after it, within
+    NEIGHBOURS_S: the device's clock is its own, SDL's disk driver running
+    some per cent fast. Lengths and frequencies count samples at the nominal
+    rate. The partials are those of tones of 1000 Hz and up, where the
+    harmonics leave room to see between them."""
     tones = machine_tones(speaker, until)
     heard = audio_tones(samples, rate)
     if not tones or not heard:
         return None
-    starts = np.array([first for first, _ in heard]) / rate
-    offset, last = starts[0] - tones[0][0], tones[0][0]
-    pairs = []
-    for start, length, divisor in tones:
-        i = int(np.argmin(np.abs(starts - (start + offset))))
-        # The line drifts a little between matches.
-        if abs(starts[i] - (start + offset)) > 0.030 + 0.1 * (start - last):
-            continue
-        offset, last = starts[i] - start, start
-        pairs.append((start, length, divisor, heard[i]))
-    if len(pairs) < 3:
-        return None
-    machine = np.array([start for start, _, _, _ in pairs])
-    device = np.array([first / rate for _, _, _, (first, _) in pairs])
-    slope = np.polyfit(machine, device, 1)[0]
-    start_error, judged = 0.0, 0
-    for i in range(1, len(pairs) - 1):
-        a, b = i - 1, i + 1
-        if machine[b] - machine[a] > NEIGHBOURS_S:
-            continue  # the device's clock wanders too far between them
-        line = device[a] + (device[b] - device[a]) * (machine[i] - machine[a]) / (machine[b] - machine[a])
-        start_error = max(start_error, abs(device[i] - line))
-        judged += 1
-    result = {"tones": len(tones), "matched": len(pairs), "clock_pct": (slope - 1) * 100,
-              "start_ms": start_error * 1000, "starts_judged": judged, "freq_pct": 0.0, "length_ms": 0.0,
-              "partial_db": None, "partial_hz": None}
+    if buffers is not None and len(buffers):
+        pairs, leads = match_by_buffers(tones, heard, buffers, rate)
+        if len(pairs) < 1:
+            return None
+        starts = np.array([start for start, _, _, _ in pairs])
+        leads = np.array(leads)
+        errors = []
+        for start, lead in zip(starts, leads):
+            near = np.abs(starts - start) <= NEIGHBOURS_S
+            if near.sum() >= 3:
+                errors.append(abs(lead - np.median(leads[near])))
+        result = {"lead_ms": float(np.median(leads)) * 1000, "lead_min_ms": leads.min() * 1000,
+                  "lead_max_ms": leads.max() * 1000,
+                  "start_ms": max(errors) * 1000 if errors else None, "starts_judged": len(errors)}
+    else:
+        pairs, result = match_by_neighbours(tones, heard, rate)
+        if result is None:
+            return None
+    result.update({"tones": len(tones), "matched": len(pairs), "freq_pct": 0.0,
+                   "length_ms": 0.0, "partial_db": None, "partial_hz": None})
     for start, length, divisor, (first, end) in pairs:
         wanted = MACHINE_HZ / divisor
         tone = samples[first:end]
@@ -196,6 +208,55 @@ def cue_accuracy(speaker, samples, rate=AUDIO_RATE, until=float("inf")):
             if db is not None and (result["partial_db"] is None or db > result["partial_db"]):
                 result["partial_db"], result["partial_hz"] = db, round(wanted)
     return result
+
+
+MAX_LEAD_S = 0.2
+
+
+def match_by_buffers(tones, heard, buffers, rate):
+    """Pairs (start, length, divisor, (first, end)) and each pair's lead:
+    a tone goes with the stretch rendered soonest after its start, within
+    MAX_LEAD_S, each stretch taken once."""
+    rendered = np.array([rendered_at(buffers, first, rate) or -1.0 for first, _ in heard])
+    pairs, leads, taken = [], [], set()
+    for start, length, divisor in tones:
+        after = [(rendered[i] - start, i) for i in range(len(heard))
+                 if i not in taken and 0 <= rendered[i] - start <= MAX_LEAD_S]
+        if not after:
+            continue
+        lead, i = min(after)
+        taken.add(i)
+        pairs.append((start, length, divisor, heard[i]))
+        leads.append(lead)
+    return pairs, leads
+
+
+def match_by_neighbours(tones, heard, rate):
+    starts = np.array([first for first, _ in heard]) / rate
+    offset, last = starts[0] - tones[0][0], tones[0][0]
+    pairs = []
+    for start, length, divisor in tones:
+        i = int(np.argmin(np.abs(starts - (start + offset))))
+        # The line drifts a little between matches.
+        if abs(starts[i] - (start + offset)) > 0.030 + 0.1 * (start - last):
+            continue
+        offset, last = starts[i] - start, start
+        pairs.append((start, length, divisor, heard[i]))
+    if len(pairs) < 3:
+        return pairs, None
+    machine = np.array([start for start, _, _, _ in pairs])
+    device = np.array([first / rate for _, _, _, (first, _) in pairs])
+    slope = np.polyfit(machine, device, 1)[0]
+    start_error, judged = 0.0, 0
+    for i in range(1, len(pairs) - 1):
+        a, b = i - 1, i + 1
+        if machine[b] - machine[a] > NEIGHBOURS_S:
+            continue  # the device's clock wanders too far between them
+        line = device[a] + (device[b] - device[a]) * (machine[i] - machine[a]) / (machine[b] - machine[a])
+        start_error = max(start_error, abs(device[i] - line))
+        judged += 1
+    return pairs, {"clock_pct": (slope - 1) * 100, "start_ms": start_error * 1000,
+                   "starts_judged": judged}
 
 
 # ---- CPU, memory, start-up ----
@@ -297,9 +358,9 @@ def report(out):
         return {words[0]: (float(words[1]), float(words[2]))
                 for words in read_lines(os.path.join(out, f"phases-{run}.txt"))}
 
-    retraces, speaker = frame_log("frames")
+    retraces, speaker, buffers = frame_log("frames")
     phases = phases_of("log")
-    loaded, _ = frame_log("frames-loaded")
+    loaded, _, _ = frame_log("frames-loaded")
     loaded_phases = phases_of("loaded")
     first_present = retraces[retraces[:, 2] == 1]
     if len(first_present):
@@ -335,14 +396,21 @@ def report(out):
 
     samples = np.fromfile(os.path.join(out, "audio.raw"), dtype="<i2")
     # The shutdown cuts the sound short.
-    cues = cue_accuracy(speaker, samples, until=retraces[-1, 0] - 0.2 if len(retraces) else 0)
+    cues = cue_accuracy(speaker, samples, buffers, until=retraces[-1, 0] - 0.2 if len(retraces) else 0)
     lines.append("Cues, from SDL's disk driver against the frame log's speaker changes")
     if cues:
         lines.append(row(f"  tones matched of the machine's", f"{cues['matched']} of {cues['tones']}", "all"))
         lines.append(row("  frequency, worst error (%)", cues["freq_pct"], "0.5"))
-        lines.append(row("  the device's clock against the machine's (%)", cues["clock_pct"], ""))
-        lines.append(row(f"  start against its neighbours' (ms, {cues['starts_judged']} cues)",
-                         cues["start_ms"], "1"))
+        if "lead_ms" in cues:
+            lines.append(row("  lead, a change to its rendering, median (ms)", cues["lead_ms"], "< 20"))
+            lines.append(row("  lead, least and most (ms)",
+                             f"{cues['lead_min_ms']:.1f}-{cues['lead_max_ms']:.1f}", ""))
+            lines.append(row(f"  start, worst from its neighbours' lead (ms, {cues['starts_judged']})",
+                             cues["start_ms"], "1"))
+        else:
+            lines.append(row("  the device's clock against the machine's (%)", cues["clock_pct"], ""))
+            lines.append(row(f"  start against its neighbours' (ms, {cues['starts_judged']} cues)",
+                             cues["start_ms"], "1"))
         lines.append(row("  length, worst error (ms)", cues["length_ms"], "1"))
         lines.append(row(f"  loudest partial no harmonic (dB, {cues['partial_hz']} Hz)", cues["partial_db"],
                          "-60"))

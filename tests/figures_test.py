@@ -35,13 +35,15 @@ def square(hz, seconds, rate=figures.AUDIO_RATE, amplitude=5000):
 
 
 class FrameLogTest(unittest.TestCase):
-    def test_retrace_and_speaker_lines_are_read_and_anything_else_is_refused(self):
-        retraces, speaker = figures.parse_frame_log(
-            "retrace 0.014268 0.015000 1\nspeaker 0.020000 238\n\nretrace 0.028536 0.029100 0\n")
+    def test_retrace_and_speaker_lines_are_read_and_a_malformed_one_is_refused(self):
+        retraces, speaker, buffers = figures.parse_frame_log(
+            "retrace 0.014268 0.015000 1\naudio 0.015 256\nspeaker 0.020000 238\n\n"
+            "audio rest\nretrace 0.028536 0.029100 0\nclock skip 0.3\n")
         self.assertEqual(retraces.shape, (2, 3))
         self.assertAlmostEqual(retraces[1, 1], 0.0291)
         self.assertEqual(speaker, [(0.02, 238)])
-        for bad in ("retrace 0.1 0.2\n", "retrace 0.1 x 1\n", "tone 5000\n"):
+        self.assertEqual(buffers.tolist(), [[0.015, 256]])
+        for bad in ("retrace 0.1 0.2\n", "retrace 0.1 x 1\n", "speaker 0.5 5000.5\n", "audio 0.1\n"):
             with self.subTest(bad=bad), self.assertRaisesRegex(ValueError, "line 1"):
                 figures.parse_frame_log(bad)
 
@@ -49,7 +51,7 @@ class FrameLogTest(unittest.TestCase):
         # 100 retraces 2 ms late, one of them 7 ms: only the one counts.
         lateness = [2.0] * 100
         lateness[50] = 7.0
-        retraces, _ = figures.parse_frame_log(frame_log(lateness, presented={10, 20}))
+        retraces, _, _ = figures.parse_frame_log(frame_log(lateness, presented={10, 20}))
         result = figures.pacing(retraces, 0, 100)
         self.assertAlmostEqual(result["period_ms"], FRAME * 1000, places=3)
         self.assertAlmostEqual(result["max_ms"], 5.0, places=3)
@@ -101,6 +103,28 @@ class CueTest(unittest.TestCase):
         result = figures.cue_accuracy(speaker, self.played(tones, 2))
         self.assertGreater(result["start_ms"], 1)
         self.assertAlmostEqual(result["length_ms"], 10.7, delta=0.1)
+
+    def test_with_the_audio_buffers_logged_each_start_is_placed_by_its_buffer(self):
+        # The device sleeps between cues, so the file holds only the cues; the
+        # log tells when each buffer of 256 samples was rendered: 20 ms after
+        # each change, one of them 23 ms.
+        rate, buffer = self.RATE, 256
+        speaker, samples, buffers = [], [], []
+        for i, start in enumerate((0.5, 1.0, 1.5, 2.0, 2.5)):
+            speaker += [(start, 238), (start + 0.05, 0)]
+            lead = 0.023 if i == 2 else 0.020
+            tone = np.concatenate((square(figures.MACHINE_HZ / 238, 0.05), np.zeros(4 * buffer, "<i2")))
+            tone = np.concatenate((tone, np.zeros(-len(tone) % buffer, "<i2")))
+            first = sum(len(part) for part in samples)
+            for b in range(0, len(tone), buffer):
+                buffers.append((start + lead + b / rate, first + b))
+            samples.append(tone)
+        result = figures.cue_accuracy(speaker, np.concatenate(samples), np.array(buffers))
+        self.assertEqual(result["matched"], 5)
+        self.assertAlmostEqual(result["lead_ms"], 20, places=3)
+        self.assertAlmostEqual(result["lead_max_ms"], 23, places=3)
+        self.assertAlmostEqual(result["start_ms"], 3, places=3)
+        self.assertLess(result["length_ms"], 0.05)
 
     def test_no_sound_gives_no_figures(self):
         self.assertIsNone(figures.cue_accuracy([(0.5, 238), (0.55, 0)], np.zeros(48000, "<i2")))
