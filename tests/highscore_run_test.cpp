@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,25 @@ std::string Listing(const fs::path& dir) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
   return text;
+}
+
+// An access list on `path` that lets user `user` read and write it too, in
+// the form the kernel keeps it.
+bool GrantAccess(const fs::path& path, uid_t user) {
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  struct {
+    uint32_t version = 2;
+    Entry entries[5];
+  } list;
+  list.entries[0] = {0x01, 6, ~0u};  // the owner
+  list.entries[1] = {0x02, 6, user};
+  list.entries[2] = {0x04, 4, ~0u};  // the group
+  list.entries[3] = {0x10, 6, ~0u};  // the mask
+  list.entries[4] = {0x20, 4, ~0u};  // others
+  return setxattr(path.c_str(), "system.posix_acl_access", &list, sizeof list, 0) == 0;
 }
 
 struct Case {
@@ -251,6 +271,25 @@ TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
          Own(dir / "high.dat", kNobody, 0666);
        },
        kRoot, 0, "57\r\n", "high.dat", owned(kNobody, 0666), std::nullopt, Case::kDisk, true, true},
+      {"an access list that lets another user write it",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         if (!GrantAccess(dir / "high.dat", kNobody)) GTEST_SKIP() << "no access lists here";
+       },
+       kRoot, 0, "57\r\n", "high.dat",
+       [](const fs::path& dir) {
+         const ssize_t size =
+             getxattr((dir / "high.dat").c_str(), "system.posix_acl_access", nullptr, 0);
+         if (size < 0 && errno == EOPNOTSUPP) return;  // skipped above
+         EXPECT_GT(size, 0) << "the access list was lost";
+       }},
+      {"writable, in a read-only folder, under a file-size limit",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         Own(dir / "high.dat", kNobody, 0644);
+         Own(dir, kRoot, 0555);
+       },
+       kNobody, 101, kOldScore, "high.dat", nullptr, 1, Case::kDisk, false},
       {"a full disk",
        [](const fs::path& dir) {
          WriteFile(dir / "high.dat", kOldScore);
