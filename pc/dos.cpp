@@ -291,8 +291,10 @@ static bool RealPath(const std::string& name, std::string& path) {
 static std::string NameBeside(const std::string& path) {
   static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   uint8_t random[6];
-  if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
-    const uint64_t mix = uint64_t(getpid()) * 0x9E3779B97F4A7C15ull ^ uint64_t(time(nullptr));
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+    static uint64_t count;
+    const uint64_t mix =
+        (uint64_t(getpid()) << 32 ^ uint64_t(time(nullptr)) ^ ++count) * 0x9E3779B97F4A7C15ull;
     std::memcpy(random, &mix, sizeof random);
   }
   std::string name = path + ".";
@@ -304,8 +306,9 @@ enum class Outcome { kReplaced, kInPlace, kFailed };
 
 // The new contents in a new file beside the old one, given the old one's
 // owner and mode, then put in its place by a rename, which a crash cannot
-// cut in half. kInPlace: the folder takes no new file, or the owner or
-// mode cannot be kept; nothing was changed.
+// cut in half. kInPlace: the folder takes no new file, or the new file
+// would not be all the old one was (its owner, mode, access list, other
+// names); nothing was changed.
 static Outcome ReplaceByRename(DosFile& file, const void* buffer, uint16_t count, uint16_t& done,
                                uint16_t& error) {
   struct stat old;
@@ -334,7 +337,8 @@ static Outcome ReplaceByRename(DosFile& file, const void* buffer, uint16_t count
     } while (fd < 0 && errno == EEXIST);
   }
   if (fd < 0) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EMLINK || NoRoom(errno))
+    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EMLINK ||
+        errno == ENAMETOOLONG || NoRoom(errno))
       return Outcome::kInPlace;
     error = ErrorFromErrno(errno, kDosWriteFault);
     return Outcome::kFailed;
@@ -420,6 +424,7 @@ static uint16_t RewriteInPlace(DosFile& file, const void* buffer, uint16_t count
     uint16_t restored;
     WriteAt(file.fd, before.data(), uint16_t(kept), 0, restored);
     if (ftruncate(file.fd, old.st_size) == 0) fsync(file.fd);
+    done = 0;
   }
   return fault ? ErrorFromErrno(fault, kDosWriteFault) : uint16_t(kDosOk);
 }
