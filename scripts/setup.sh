@@ -45,6 +45,6 @@ build_game() {
 # What playing needs; the tests and benchmarks need the rest.
 GAME_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev x11-utils
-  strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston)
+  strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston x11-xkb-utils)
 # ./run-benchmarks runs DOSBox beside the game, on a DOS program of ours.
 BENCH_PACKAGES=(dosbox nasm)
