@@ -89,6 +89,27 @@ def machine_tones(speaker, until=float("inf")):
     return tones
 
 
+PHASE_MARGIN_S = 0.25
+
+
+def phase_warnings(speaker, phases):
+    """Whether each phase of the logged game was what it was meant to be, by
+    its cues: none on the title, no figure's on the pause, some in play.
+    A key that missed the game (pressed during a miss, say) shows here."""
+    cue = 1193180 // 5000
+    warnings = []
+    for phase, (start, end) in sorted(phases.items()):
+        divisors = [d for t, d in speaker if start <= t < end and d]
+        figures_heard = [d for d in divisors if d != cue]
+        if phase == "title" and divisors:
+            warnings.append(f"the title phase heard {len(divisors)} cue(s)")
+        if phase == "pause" and figures_heard:
+            warnings.append(f"the pause phase heard {len(figures_heard)} figure cue(s): not paused")
+        if phase == "play" and not figures_heard:
+            warnings.append("the play phase heard no figure move: not in play")
+    return warnings
+
+
 # ---- The audio ----
 
 NEIGHBOURS_S = 3
@@ -264,10 +285,11 @@ def match_by_neighbours(tones, heard, rate):
 
 def cpu_shares(rows, clock_ticks=100):
     """{(run, phase, program): (% of a core by schedstat, % by stat, wake-ups a
-    second)} from snapshot rows RUN PHASE EDGE PROGRAM EPOCH NS TICKS SWITCHES."""
+    second of all threads, of the main thread)} from snapshot rows RUN PHASE
+    EDGE PROGRAM EPOCH NS TICKS SWITCHES [MAIN_SWITCHES]."""
     edges = {}
-    for run, phase, edge, program, epoch, ns, ticks, switches in rows:
-        edges[(run, phase, program, edge)] = (float(epoch), int(ns), int(ticks), int(switches))
+    for run, phase, edge, program, *numbers in rows:
+        edges[(run, phase, program, edge)] = [float(n) for n in numbers] + [0.0] * (6 - len(numbers))
     shares = {}
     for (run, phase, program, edge), start in edges.items():
         if edge != "from" or (run, phase, program, "to") not in edges:
@@ -278,6 +300,7 @@ def cpu_shares(rows, clock_ticks=100):
             (end[1] - start[1]) / 1e9 / wall * 100,
             (end[2] - start[2]) / clock_ticks / wall * 100,
             (end[3] - start[3]) / wall,
+            (end[4] - start[4]) / wall if end[4] else None,
         )
     return shares
 
@@ -334,10 +357,12 @@ def report(out):
                      share("quiet", "title", "dosbox", 1)))
     for phase in ("title", "pause", "play"):
         lines.append(row(f"  {phase}, with the frame log on", share("log", phase, "game"), ""))
-    lines.append("Wake-ups and preemptions a second, all threads")
+    lines.append("Wake-ups and preemptions a second: all threads, the main thread")
     for phase in ("title", "pause", "play"):
         lines.append(row(f"  {phase}", share("quiet", phase, "game", 2), "",
                          share("quiet", phase, "dosbox", 2)))
+        lines.append(row(f"  {phase}, main thread", share("quiet", phase, "game", 3), "",
+                         share("quiet", phase, "dosbox", 3)))
 
     memory = dict((words[0], int(words[1]) / 1024) for words in read_lines(os.path.join(out, "memory.txt")))
     lines.append(row("Peak memory, VmHWM (MB)", memory.get("game"), "", memory.get("dosbox")))
@@ -354,13 +379,16 @@ def report(out):
         with open(os.path.join(out, name + ".log")) as f:
             return parse_frame_log(f.read())
 
+    # The phases are told in seconds since exec, the log's clock starts as
+    # the window opens: a quarter of a second off each end keeps the keys
+    # that begin and end a phase out of it.
     def phases_of(run):
-        return {words[0]: (float(words[1]), float(words[2]))
+        return {words[0]: (float(words[1]) + PHASE_MARGIN_S, float(words[2]) - PHASE_MARGIN_S)
                 for words in read_lines(os.path.join(out, f"phases-{run}.txt"))}
 
     retraces, speaker, buffers = frame_log("frames")
     phases = phases_of("log")
-    loaded, _, _ = frame_log("frames-loaded")
+    loaded, loaded_speaker, _ = frame_log("frames-loaded")
     loaded_phases = phases_of("loaded")
     first_present = retraces[retraces[:, 2] == 1]
     if len(first_present):
@@ -417,6 +445,9 @@ def report(out):
     else:
         lines.append("  no cue was heard")
 
+    for warning in phase_warnings(speaker, phases) + [
+            w.replace("the play", "the busy play") for w in phase_warnings(loaded_speaker, loaded_phases)]:
+        lines.append(f"WARNING: {warning}; the keys did not reach the game as meant")
     idle = benchmarks.get("BM_IdleMenu/600/0")
     lines.append(row("Headless speed, machine s a wall s", idle and idle["machine_s_per_s"], ""))
     return "\n".join(lines)

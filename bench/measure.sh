@@ -4,7 +4,7 @@
 # that polls the retrace, the least a DOS program does), and writes what it
 # measured into OUT for bench/figures.py:
 #   startup.txt  PROGRAM MS: exec to its picture on the X server
-#   cpu.txt      RUN PHASE EDGE PROGRAM EPOCH_S CPU_NS STAT_TICKS SWITCHES
+#   cpu.txt      RUN PHASE EDGE PROGRAM EPOCH_S CPU_NS STAT_TICKS SWITCHES MAIN_SWITCHES
 #   memory.txt   PROGRAM KB: peak resident memory (VmHWM)
 #   phases-RUN.txt  PHASE FROM TO, seconds of the frame log's wall clock
 #   frames.log, audio.raw: the frame log and what SDL's disk driver played
@@ -94,16 +94,18 @@ launch() {
 
 # snapshot RUN PHASE EDGE PROGRAM PID: the process's CPU time so far, all
 # its threads, in nanoseconds (schedstat) and clock ticks (stat), and its
-# context switches, each a wake-up or a preemption.
+# context switches, each a wake-up or a preemption: all its threads', and
+# its main thread's.
 snapshot() {
-  local pid=$5 ns=0 switches=0 task a rest stat
+  local pid=$5 ns=0 switches=0 task a rest stat main
   for task in /proc/"$pid"/task/*; do
     read -r a rest <"$task/schedstat" 2>/dev/null || continue
     ns=$((ns + a))
     switches=$((switches + $(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$task/status" 2>/dev/null)))
   done
   stat=$(awk '{ sub(/.*\) /, ""); print $12 + $13 }' /proc/"$pid"/stat 2>/dev/null)
-  echo "$1 $2 $3 $4 $EPOCHREALTIME $ns ${stat:-0} $switches" >>"$OUT/cpu.txt"
+  main=$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' /proc/"$pid"/status 2>/dev/null)
+  echo "$1 $2 $3 $4 $EPOCHREALTIME $ns ${stat:-0} $switches ${main:-0}" >>"$OUT/cpu.txt"
 }
 
 peak_memory() {
