@@ -57,14 +57,18 @@ reach_credits() {
 }
 reach_round() {
   # In play, just after a catch if one comes soon: the score must count.
+  # A catch is judged a step away from any miss.
   hold h
   local i
   for i in $(seq 160); do
-    just_caught && break
+    if just_caught; then
+      PATTERN='^M[LCX]*C$'
+      return
+    fi
     sleep 0.05
   done
   wait_until 10 "a round" out_of_miss
-  PATTERN='^M([LCX]*[LC])?$'
+  PATTERN='^M[LCX]*$'  # a miss may have begun since
 }
 reach_pause() {
   # In play a figure steps at least once a cycle, about 1.3 s; paused,
