@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <strings.h>
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "host/sdl_display.h"
 #include "host/sdl_display_loss.h"
 #include "host/sdl_keys.h"
+#include "host/sdl_priority.h"
 
 namespace {
 
@@ -234,9 +234,6 @@ bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
 
   display_ = std::make_unique<SdlDisplay>();
   if (!display_->Open(scale, error)) return false;
-  // Wake-ups on time to the microsecond: the retrace is 64 us long, and
-  // the kernel's default slack of 50 us would make every one late.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   if (const char* path = std::getenv("FALLDOWNS_FRAME_LOG")) frame_log_ = std::fopen(path, "w");
   // A line at a time, so that the log can be followed as the game runs.
@@ -250,6 +247,7 @@ bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
   ParseVolume(std::getenv("FALLDOWNS_VOLUME"), &volume, &unused);
   audio_ = std::make_unique<SdlAudio>(
       volume, [this] { return Now(); }, frame_log_);
+  WakeOnTime();
 
   return true;
 }
