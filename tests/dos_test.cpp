@@ -69,4 +69,26 @@ TEST_F(DosTest, CreateEmptiesAndRenameReplaces) {
   EXPECT_FALSE(fs::exists("new"));
 }
 
+TEST_F(DosTest, AFileOpenedToReplaceGetsItsNewContentsWhole) {
+  std::ofstream("score") << "old contents";
+  uint16_t handle, done;
+  ASSERT_EQ(DosOpenToReplace("score", handle), kDosOk);
+  char buffer[16];
+  ASSERT_EQ(DosRead(handle, buffer, sizeof buffer, done), kDosOk);
+  EXPECT_EQ(std::string(buffer, done), "old contents");
+  EXPECT_EQ(DosReplace(handle, "57\r\n", 4, done), kDosOk);
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(DosClose(handle), kDosOk);
+  std::ifstream file("score");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "57\r\n");
+
+  // Only a file opened to be replaced can be.
+  ASSERT_EQ(DosOpen("score", kDosOpenWrite, handle), kDosOk);
+  EXPECT_EQ(DosReplace(handle, "1", 1, done), kDosAccessDenied);
+  EXPECT_EQ(DosClose(handle), kDosOk);
+  fs::create_directory("folder");
+  EXPECT_EQ(DosOpenToReplace("folder", handle), kDosAccessDenied);
+  EXPECT_EQ(DosOpenToReplace("no/such", handle), kDosFileNotFound);
+}
+
 }  // namespace
