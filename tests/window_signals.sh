@@ -158,6 +158,25 @@ lost_x() {
   XVFB=
 }
 
+# lost_x_unsaved: the X server ends while a folder stands where high.dat
+# goes: the failed save's own code wins, with both reasons said.
+lost_x_unsaved() {
+  local what="X server ended, high.dat a folder" code
+  start_xvfb
+  start_game SDL_AUDIODRIVER=dummy
+  mkdir "$RUN/high.dat"
+  kill -TERM $XVFB
+  wait $GAME
+  code=$?
+  GAME=
+  { wait $XVFB; } 2>/dev/null
+  XVFB=
+  [ $code -eq 5 ] || fail "$what: exit code $code, $(cat "$RUN/err")"
+  grep -q '^falldowns: the display was lost$' "$RUN/err" && grep -q 'access denied' "$RUN/err" ||
+    fail "$what: said '$(cat "$RUN/err")'"
+  echo "$what: exit code 5, both reasons said"
+}
+
 # The title screen has been up for half a second.
 on_title() { [ "$(grep -c '^retrace' "$RUN/frames.log" 2>/dev/null)" -gt 35 ]; }
 
@@ -207,7 +226,7 @@ for signal in "${SIGNALS[@]}"; do
   (job eval 'start_xvfb; row '"$signal") >"$WORK/$signal.log" 2>&1 &
   JOBS[$signal]=$!
 done
-(job eval 'lost_x TERM title; lost_x KILL round; lost_wayland') >"$WORK/lost.log" 2>&1 &
+(job eval 'lost_x TERM title; lost_x KILL round; lost_x_unsaved; lost_wayland') >"$WORK/lost.log" 2>&1 &
 JOBS[lost]=$!
 
 result=0
