@@ -13,12 +13,14 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/quit_signals.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_clock.h"
 #include "host/sdl_display.h"
 #include "host/sdl_display_loss.h"
+#include "host/sdl_gamepad.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_priority.h"
 
@@ -72,6 +74,7 @@ class SdlHost final : public Host {
  public:
   ~SdlHost() override {
     audio_.reset();
+    gamepads_.reset();
     // A lost display is left as it is: taking the window down would wait
     // for a server that has gone.
     display_.reset();
@@ -195,6 +198,8 @@ class SdlHost final : public Host {
   const uint8_t* shown_dac_ = nullptr;
 
   SdlKeyboard keyboard_;
+  std::unique_ptr<SdlGamepads> gamepads_;
+  std::vector<uint8_t> pad_bytes_;  // what a pad's event becomes
   std::deque<KeyByte> keys_;
   uint64_t next_key_byte_ = 0;  // the keyboard's link is free again from then
   uint64_t last_pump_ = 0;
@@ -234,6 +239,8 @@ bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
 
   display_ = std::make_unique<SdlDisplay>();
   if (!display_->Open(scale, error)) return false;
+  gamepads_ = std::make_unique<SdlGamepads>();
+  gamepads_->Open();  // without game controller support, no pads
 
   if (const char* path = std::getenv("FALLDOWNS_FRAME_LOG")) frame_log_ = std::fopen(path, "w");
   // A line at a time, so that the log can be followed as the game runs.
@@ -281,6 +288,15 @@ void SdlHost::HandleEvent(const SDL_Event& event, uint64_t now) {
     case SDL_KEYUP:
       Key(event.key, now);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      pad_bytes_.clear();
+      gamepads_->Event(event, &pad_bytes_);
+      QueueKeyBytes(event.common.timestamp, pad_bytes_.data(), int(pad_bytes_.size()), now);
+      break;
   }
 }
 
@@ -305,6 +321,7 @@ void SdlHost::UpdateSeen() {
   // The speaker stands still with the machine: a tone sounding now goes on
   // when the machine does, for what is left of it.
   audio_->Stand(unseen);
+  gamepads_->Sleep(unseen);
   if (frame_log_) {
     std::fprintf(frame_log_, "%s %.6f %.6f\n", unseen ? "stand" : "go",
                  double(clock_.Now(wall)) / kMachineHz, double(wall) / 1e9);
