@@ -6,7 +6,8 @@ namespace {
 
 constexpr int kRate = 48000;
 // 5.3 ms: with the lead the wave puts on top, a change reaches the device
-// well within 20 ms.
+// well within 20 ms. A power of two: SDL 2.26 overruns its own silence
+// buffer for other sizes.
 constexpr int kBufferSamples = 256;
 
 }  // namespace

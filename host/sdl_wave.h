@@ -14,7 +14,7 @@
 //
 // The device's clock drifts against the wall clock. The mapping follows the
 // device at once when it runs ahead (changes would come late), and when it
-// lags by more than a buffer and a half (latency would grow). A device whose
+// has lagged for a while (latency would grow). A device whose
 // clock runs fast plays through a long tone faster than the machine reaches
 // the tone's end, so the lead grows by that device's gain over the longest
 // tone. Kept free of SDL for the tests.
@@ -118,7 +118,7 @@ class SdlSpeakerWave {
         buffer_(buffer_samples),
         base_lead_(buffer_samples + rate * 3 / 1000),
         longest_tone_(rate * 35 / 100),
-        rest_after_(rate),
+        rest_after_(rate / 4),
         amplitude_(amplitude),
         step_(BandLimitedStep::Table()),
         ring_(kRingSize, 0.0) {}
@@ -130,6 +130,11 @@ class SdlSpeakerWave {
   // The next `count` samples, asked for at machine time `now`.
   void Render(uint64_t now, int16_t* out, int count) {
     Anchor(now);
+    if (divisor_ == 0 && pending_.empty() && played_ >= quiet_from_) {
+      std::fill(out, out + count, int16_t(0));  // silence, rung out
+      played_ += count;
+      return;
+    }
     for (int i = 0; i < count; ++i) {
       const uint64_t n = played_ + i;
       // The edges and changes that fall on this sample, in their order.
@@ -161,8 +166,9 @@ class SdlSpeakerWave {
   // Samples rendered so far.
   uint64_t played() const { return played_; }
 
-  // True once the speaker has been silent for a second with nothing to come: every further sample
-  // is 0 until the next change, and the device may stop asking.
+  // True once the speaker has been silent for a quarter of a second with
+  // nothing to come: every further sample is 0 until the next change, and
+  // the device may stop asking.
   bool Resting() const {
     return divisor_ == 0 && pending_.empty() && played_ >= quiet_from_ + rest_after_;
   }
@@ -175,6 +181,7 @@ class SdlSpeakerWave {
     }
     anchored_ = false;
     run_known_ = false;
+    run_buffers_ = 0;
   }
 
  private:
@@ -186,30 +193,44 @@ class SdlSpeakerWave {
   static constexpr uint64_t kRingSize = 128;  // more than BandLimitedStep::kLength
   static constexpr uint64_t kRingMask = kRingSize - 1;
   static constexpr double kLater = 1e300;
+  static constexpr int kWindowBuffers = 8;
 
   void Anchor(uint64_t now) {
-    if (!run_known_) {
+    // The device's speed against the machine over all its runs, once they
+    // make half a second, and what a fast one gains over the longest tone.
+    // A run counts from its eighth buffer: a device that has run dry takes
+    // its first ones in a burst.
+    if (++run_buffers_ == kWindowBuffers) {
       run_known_ = true;
       run_time_ = now;
       run_sample_ = played_;
     }
     last_now_ = now;
     last_played_ = played_;
-    // The device's speed against the machine over all its runs, once they
-    // make half a second, and what a fast one gains over the longest tone.
-    const uint64_t time = past_time_ + (now - run_time_);
+    const uint64_t time = past_time_ + (run_known_ ? now - run_time_ : 0);
     if (time >= kMachineHz / 2) {
-      const double speed =
-          double(past_samples_ + (played_ - run_sample_)) / SamplesBetween(time, 0);
+      const uint64_t samples = past_samples_ + (run_known_ ? played_ - run_sample_ : 0);
+      const double speed = double(samples) / SamplesBetween(time, 0);
       allowance_ = int(std::clamp((speed - 1) * longest_tone_, 0.0, double(rate_ / 10)));
     }
     const int64_t expected = anchor_sample_ + int64_t(SamplesBetween(now, anchor_time_));
     const int64_t ahead = int64_t(played_) - expected;
-    if (!anchored_ || ahead > 0 || ahead < -(buffer_ + buffer_ / 2)) {
+    if (!anchored_ || ahead > 0) {
       anchored_ = true;
       anchor_time_ = now;
       anchor_sample_ = int64_t(played_);
+      window_ahead_ = 0;
+      window_count_ = 0;
+      return;
     }
+    // A device that takes its buffers in bursts is, between them, up to a
+    // burst behind; only when every buffer of a while came late has the
+    // device itself fallen behind, and the mapping moves back by the least
+    // of those.
+    window_ahead_ = window_count_ == 0 ? ahead : std::max(window_ahead_, ahead);
+    if (++window_count_ < kWindowBuffers) return;
+    if (window_ahead_ < -buffer_ / 4) anchor_sample_ += window_ahead_;
+    window_count_ = 0;
   }
 
   // Samples from machine time `from` to `to`; negative when `to` is earlier.
@@ -264,6 +285,9 @@ class SdlSpeakerWave {
   bool anchored_ = false;
   uint64_t anchor_time_ = 0;   // the machine time at which...
   int64_t anchor_sample_ = 0;  // ...the device stood at this sample
+  int64_t window_ahead_ = 0;   // the most the device was ahead in this window...
+  int window_count_ = 0;       // ...of this many buffers
+  int run_buffers_ = 0;        // buffers in this run of the device
   bool run_known_ = false;
   uint64_t run_time_ = 0;      // the machine time at which the device's run...
   uint64_t run_sample_ = 0;    // ...stood at this sample

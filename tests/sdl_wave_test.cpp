@@ -27,22 +27,24 @@ uint64_t MachineTime(double seconds) {
 }
 
 // Plays `seconds` of audio. The device takes a buffer whenever its own clock,
-// `speed` times as fast as the wall clock, has used up the last one; each
-// change reaches the wave when the wall clock passes its time, as the
-// machine makes it.
+// `speed` times as fast as the wall clock, has used up the last one, or
+// `burst` buffers at once; each change reaches the wave when the wall clock
+// passes its time, as the machine makes it.
 std::vector<int16_t> Play(const std::vector<SpeakerChange>& changes, int buffer, double speed,
-                          double seconds, double amplitude = kAmplitude) {
+                          double seconds, double amplitude = kAmplitude, int burst = 1,
+                          int* lead = nullptr) {
   SdlSpeakerWave wave(kRate, buffer, amplitude);
   std::vector<int16_t> samples;
   size_t next = 0;
   for (int64_t k = 0; samples.size() < size_t(seconds * kRate); ++k) {
-    const double wall = double(k) * buffer / kRate / speed;
+    const double wall = double(k / burst * burst) * buffer / kRate / speed;
     for (; next < changes.size() && changes[next].seconds <= wall; ++next) {
       wave.Change(MachineTime(changes[next].seconds), changes[next].divisor);
     }
     samples.resize(samples.size() + buffer);
     wave.Render(MachineTime(wall), samples.data() + samples.size() - buffer, buffer);
   }
+  if (lead) *lead = wave.lead();
   return samples;
 }
 
@@ -119,6 +121,32 @@ TEST(SdlWave, DriftingDeviceKeepsEveryCueAndNoGrowingDelay) {
       const double device = changes[2 * i].seconds * speed * kRate;
       EXPECT_GE(tones[i].start, device);
       EXPECT_LE(tones[i].start, device + latest);
+    }
+  }
+}
+
+TEST(SdlWave, DeviceThatTakesBuffersInBurstsKeepsCuesSteady) {
+  // Two or three buffers at a time: between bursts the device is up to a
+  // burst behind, which must neither move the cues about nor add much lead.
+  std::vector<SpeakerChange> changes;
+  for (int i = 0; i < 20; ++i) {
+    changes.push_back({0.5 + i * 0.25, 5965});
+    changes.push_back({0.5 + i * 0.25 + 0.043, 0});
+  }
+  for (int burst : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "burst " << burst);
+    int lead = 0;
+    const std::vector<Tone> tones = Tones(Play(changes, 240, 1.0, 6, kAmplitude, burst, &lead));
+    ASSERT_EQ(tones.size(), 20u);
+    // What a burst's place at the ends of the measure leaves: under 1 ms.
+    EXPECT_LE(lead, SdlSpeakerWave(kRate, 240, kAmplitude).lead() + kRate / 1000);
+    for (size_t i = 0; i < tones.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "cue " << i);
+      EXPECT_NEAR(tones[i].length, 2064, 1);
+      const double machine = changes[2 * i].seconds * kRate;
+      EXPECT_NEAR(tones[i].start - machine, tones[0].start - changes[0].seconds * kRate,
+                  240 * burst)
+          << "cue start wanders";
     }
   }
 }
@@ -254,7 +282,7 @@ TEST(SdlWave, LateChangeTakesEffectAtOnceInsteadOfBeingLost) {
   EXPECT_NE(buffer[511], 0);
 }
 
-TEST(SdlWave, RestsAfterASecondOfSilenceAndResumesOnTime) {
+TEST(SdlWave, RestsAfterAQuarterSecondOfSilenceAndResumesOnTime) {
   SdlSpeakerWave wave(kRate, 256, kAmplitude);
   std::vector<int16_t> buffer(256);
   uint64_t played = 0;
@@ -265,13 +293,13 @@ TEST(SdlWave, RestsAfterASecondOfSilenceAndResumesOnTime) {
   auto device_time = [&] { return MachineTime(double(played) / kRate); };
   wave.Change(MachineTime(0.1), 238);
   wave.Change(MachineTime(0.15), 0);
-  while (device_time() < MachineTime(1.1)) {
+  while (device_time() < MachineTime(0.35)) {
     render(device_time());
     EXPECT_FALSE(wave.Resting());
   }
   while (!wave.Resting()) {
     render(device_time());
-    ASSERT_LT(device_time(), MachineTime(1.3)) << "still not resting";
+    ASSERT_LT(device_time(), MachineTime(0.5)) << "still not resting";
   }
   for (int16_t sample : buffer) ASSERT_EQ(sample, 0);
 
