@@ -14,9 +14,13 @@ SdlDisplay::~SdlDisplay() {
 
 bool SdlDisplay::Open(ScaleMode mode, std::string* error) {
   mode_ = mode;
-  // The window's own pixels, drawn by us: SDL's renderer would only add a
-  // texture upload and a copy on the machine's thread.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The window's own pixels, drawn by us. On X they go to the server as
+  // they are; a texture would only add an upload and a copy on the
+  // machine's thread. Elsewhere SDL may need one to give a window pixels.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && SDL_strcasecmp(driver, "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   int scale = 3;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -32,6 +36,10 @@ bool SdlDisplay::Open(ScaleMode mode, std::string* error) {
   }
   SDL_SetWindowMinimumSize(window_, kFrameWidth, kShownHeight);
   SetSdlWindowIcon(window_);
+  if (!SDL_GetWindowSurface(window_)) {
+    *error = std::string("the window has no pixels to draw in: ") + SDL_GetError();
+    return false;
+  }
   return true;
 }
 
