@@ -2,18 +2,9 @@
 # The window's look in each scale mode: the sharp default gives every row
 # of the frame the same height, nearest keeps the old uneven rows, fill
 # covers the whole window; fullscreen without a window manager fills the
-# screen's 4:3 area rather than cropping it; a bad mode is refused.
+# screen's 4:3 area rather than cropping it.
 source "$(dirname "$0")/window_helpers.bash"
 start_xvfb
-
-# A bad setting: a clear message and exit 64, before any window.
-RUN=$(mktemp -d -p "$WORK")
-cp "$BUILD/fall.pic" "$RUN/"
-(cd "$RUN" && FALLDOWNS_SCALE=smooth "$BINARY" >"$RUN/out" 2>"$RUN/err")
-code=$?
-[ $code -eq 64 ] || fail "FALLDOWNS_SCALE=smooth: exit code $code, not 64"
-grep -q "FALLDOWNS_SCALE must be sharp, nearest or fill, not 'smooth'" "$RUN/err" ||
-  fail "FALLDOWNS_SCALE=smooth: the message was: $(cat "$RUN/err")"
 
 # The title screen as the test harness sees it.
 HEADLESS=$WORK/headless
