@@ -3,7 +3,8 @@
 # switches the sound off and on again, and switching it on asks for the
 # 5000 Hz cue. SDL's disk driver writes what the audio device would play to
 # a file; its spectrum has no partial but the tone's own harmonics within
-# 60 dB of the tone.
+# 60 dB of the tone. Before the cue, on the silent title, the audio thread
+# sleeps.
 source "$(dirname "$0")/window_helpers.bash"
 PYTHON=/usr/bin/python3
 $PYTHON -c 'import numpy' 2>/dev/null || skip "$PYTHON has no numpy (Debian's python3-numpy)"
@@ -35,4 +36,14 @@ awk -v a="$audio_ms" -v m="$machine_ms" 'BEGIN { d = a - m; exit !(d < 0.05 && d
 awk -v hz="$hz" -v d="$divisor" 'BEGIN { f = 1193180 / d; exit !(hz > f * 0.995 && hz < f * 1.005) }' ||
   fail "the cue sounded at $hz Hz, not $(awk -v d="$divisor" 'BEGIN { printf "%.1f", 1193180 / d }')"
 awk -v w="$worst" 'BEGIN { exit !(w <= -60) }' || fail "a partial that is no harmonic at $worst dB"
+
+# On the silent title the audio thread sleeps until the cue: no buffer
+# between its rest and the S that woke it.
+read -r rests asleep < <(awk '$1 == "audio" && $2 == "rest" { rests++; resting = 1; next }
+  $1 == "audio" && resting && !cue { awake++ }
+  $1 == "speaker" && $3 > 0 { cue = 1 }
+  END { print rests + 0, awake + 0 }' "$RUN/frames.log")
+echo "the audio thread rested $rests time(s); buffers while it should have slept: $asleep"
+[ "$rests" -ge 1 ] || fail "the audio thread never rested on the silent title"
+[ "$asleep" = 0 ] || fail "the audio thread took $asleep buffers while the speaker was silent"
 echo "passed"
