@@ -342,6 +342,11 @@ void HeadlessHost::Press(Key key) {
   last_activity_ = std::max(last_activity_, release.time);
 }
 
+void HeadlessHost::SendBytes(std::initializer_list<uint8_t> bytes) {
+  for (const uint8_t byte : bytes) bytes_.push_back({now_, byte});
+  last_activity_ = std::max(last_activity_, now_);
+}
+
 bool HeadlessHost::Shot(const std::string& path, std::string* error) {
   std::vector<uint8_t> rgb;
   if (vram_) {

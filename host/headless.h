@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,6 +125,9 @@ class HeadlessHost : public Host {
   void KeyDown(Key key);
   void KeyUp(Key key);
   void Press(Key key);  // up 0.05 s later
+  // Bytes as the keyboard sends them, for what no Key names, such as the
+  // Pause key's 0xE1 sequence.
+  void SendBytes(std::initializer_list<uint8_t> bytes);
   bool Shot(const std::string& path, std::string* error);
   void Quit() { quit_ = true; }
 

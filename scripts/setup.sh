@@ -42,9 +42,27 @@ build_game() {
   }
 }
 
+# build_checked FOLDER [CMAKE OPTIONS...]: the tests' second and third
+# builds, beside build/: the suite under the address and undefined-behaviour
+# sanitizers, and the fuzz targets with clang.
+build_checked() {
+  local folder=$1
+  shift
+  cmake -S "$ROOT" -B "$ROOT/$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+    cmake --build "$ROOT/$folder" -j"$(nproc)" || {
+    echo "error: the build in $folder failed (see the messages above)." >&2
+    exit 1
+  }
+}
+SANITIZE_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# Debian's clang 16: clang 14 lacks the built-in behind std::source_location.
+FUZZ_CXX=clang++-16
+
 # What playing needs; the tests and benchmarks need the rest.
 GAME_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev x11-utils
   strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston x11-xkb-utils)
+# The fuzz targets' clang, and valgrind for the headless runs.
+TEST_PACKAGES+=(valgrind clang-16 libclang-rt-16-dev)
 # ./run-benchmarks runs DOSBox beside the game, on a DOS program of ours.
 BENCH_PACKAGES=(dosbox nasm)

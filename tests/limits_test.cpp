@@ -6,18 +6,15 @@
 #include <string>
 
 #include "falldowns_run.h"
+#include "memory_use.h"
 
 namespace {
 
 using falldowns_run::Result;
 using RunOptions = falldowns_run::Run;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+#ifdef FALLDOWNS_ASAN
 constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs terabytes
-#else
-constexpr bool kSanitized = false;
-#endif
 #else
 constexpr bool kSanitized = false;
 #endif

@@ -17,7 +17,7 @@
 #endif
 
 #ifdef FALLDOWNS_ASAN
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 inline size_t HeapBytesInUse() {
