@@ -30,7 +30,7 @@ namespace {
 // Exit codes of the harness itself, as BSD's sysexits name them.
 constexpr int kExitUsage = 64;
 constexpr int kExitUnavailable = 69;
-constexpr int kExitDisplayLost = 74;  // an input/output error
+[[maybe_unused]] constexpr int kExitDisplayLost = 74;  // an input/output error (the window)
 // As the game's own "no memory" end.
 constexpr int kExitNoMemory = 203;
 // Room for an exception and the host's first allocations.

@@ -113,7 +113,9 @@ TEST_F(Soak, AHardGamePast32767KeepsCountingAndTheBestScoreHoldsAt32767) {
     EXPECT_TRUE(round.high_line_checked) << "the title did not show High: 32767";
     EXPECT_GT(heap_at_hour, 0u);
     EXPECT_LT(heap_most, heap_at_hour + 64 * 1024);
+#ifndef FALLDOWNS_ASAN  // the sanitizer keeps freed memory in quarantine
     EXPECT_LT(resident_most, resident_at_hour + 1024 * 1024);
+#endif
   }
 }
 

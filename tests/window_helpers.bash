@@ -119,7 +119,9 @@ expect_end_within() {
   took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
   GAME=
   [ $code -eq 0 ] || fail "$2: exit code $code, $(cat "$RUN/err")"
-  awk -v t="$took" -v limit="$1" 'BEGIN { exit !(t < limit) }' || fail "$2: took $took s"
+  # A sanitizer build runs slower and checks for leaks at the end.
+  awk -v t="$took" -v limit="$1" -v factor="${FALLDOWNS_TIME_FACTOR:-1}" \
+    'BEGIN { exit !(t < limit * factor) }' || fail "$2: took $took s"
   echo "$2: ended in $took s"
   [ -f "$RUN/high.dat" ] || fail "$2: no high.dat: the shutdown did not save the high score"
 }
