@@ -327,7 +327,7 @@ inline bool ParseVolume(const char* text, int* volume, std::string* error) {
   bool digits = word.size() <= 3;
   for (char c : word) {
     digits = digits && c >= '0' && c <= '9';
-    value = value * 10 + (c - '0');
+    if (digits) value = value * 10 + (c - '0');  // at most three digits: no overflow
   }
   if (!digits || value > 100) {
     *error = "FALLDOWNS_VOLUME must be a whole number from 0 to 100, not '" + word + "'";
