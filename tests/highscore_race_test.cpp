@@ -171,11 +171,12 @@ TEST(HighScoreRace, TwoCopiesKilledAtRandomNeverTearHighDat) {
       save_times.push_back(std::chrono::duration<double>(Clock::now() - released).count());
 
     const std::string after = ReadFile(dir / "high.dat");
-    std::smatch match;
+    std::smatch match;  // points into the text it matched, which must outlive it
+    std::string first_line;
     if (read_only) {
       // In place, a kill can come between the new line and the cut: what
       // follows the first line is then left of the old one.
-      const std::string first_line = after.substr(0, after.find('\n') + 1);
+      first_line = after.substr(0, after.find('\n') + 1);
       ASSERT_TRUE(std::regex_match(first_line, match, number_line))
           << testing::PrintToString(after);
     } else {
