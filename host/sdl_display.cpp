@@ -1,9 +1,46 @@
 #include "host/sdl_display.h"
 
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include "host/sdl_display_loss.h"
 #include "host/sdl_icon.h"
+
+namespace {
+
+// False on an X display that no window manager runs on: there a request
+// for fullscreen reaches nobody. A window manager owns the selection
+// WM_S<screen> (ICCCM 2.8). Xlib is reached through the copy SDL loaded.
+bool WindowManagerRuns(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return true;
+  using DefaultScreen = int (*)(Display*);
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetSelectionOwner = ::Window (*)(Display*, Atom);
+  auto default_screen = reinterpret_cast<DefaultScreen>(dlsym(xlib, "XDefaultScreen"));
+  auto intern_atom = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+  auto selection_owner = reinterpret_cast<GetSelectionOwner>(dlsym(xlib, "XGetSelectionOwner"));
+  bool runs = true;
+  if (default_screen && intern_atom && selection_owner) {
+    Display* display = info.info.x11.display;
+    const std::string name = "WM_S" + std::to_string(default_screen(display));
+    runs = selection_owner(display, intern_atom(display, name.c_str(), False)) != None;
+  }
+  dlclose(xlib);
+  return runs;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
+}  // namespace
 
 SdlDisplay::~SdlDisplay() {
   if (shadow_) SDL_FreeSurface(shadow_);
@@ -63,18 +100,20 @@ void SdlDisplay::ToggleFullscreen() {
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
     // Without a window manager nobody acts on SDL's request for
     // fullscreen, and the window would keep its size while SDL believes
-    // it covers the screen: it is given the screen's size first.
+    // it covers the screen: it is given the screen's place and size first.
+    unmanaged_ = !WindowManagerRuns(window_);
     SDL_Rect screen;
-    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0) {
+    if (unmanaged_ &&
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0) {
       SDL_SetWindowPosition(window_, screen.x, screen.y);
       SDL_SetWindowSize(window_, screen.w, screen.h);
     }
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
-    // Nor would anything give the window its size back.
+    // Nor would anything give the window its size and place back.
     SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    if (unmanaged_) SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
   }
   SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);  // nothing to point at on an LCD
   stale_ = true;
@@ -85,8 +124,10 @@ void SdlDisplay::ToggleFullscreen() {
 SDL_Surface* SdlDisplay::Target() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return nullptr;
-  if (surface != surface_) {
+  // A new surface, or one of a new size at the same address.
+  if (surface != surface_ || surface->w != surface_size_.w || surface->h != surface_size_.h) {
     surface_ = surface;
+    surface_size_ = {0, 0, surface->w, surface->h};
     stale_ = true;
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;

@@ -42,12 +42,14 @@ class SdlDisplay {
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's, as last seen
-  SDL_Surface* shadow_ = nullptr;   // drawn into when the window's is not 32-bit
+  SDL_Rect surface_size_ = {};
+  SDL_Surface* shadow_ = nullptr;  // drawn into when the window's is not 32-bit
   ScaleMode mode_ = ScaleMode::kSharp;
   FrameScaler scaler_;
   bool shown_ = false;
   bool stale_ = true;
   bool fullscreen_ = false;
+  bool unmanaged_ = false;  // no window manager took the window fullscreen
   SDL_Rect windowed_ = {};  // to return to from fullscreen
 
   FrameChanges changes_;
