@@ -116,7 +116,9 @@ class SdlSpeakerWave {
   SdlSpeakerWave(int rate, int buffer_samples, double amplitude)
       : rate_(rate),
         buffer_(buffer_samples),
-        base_lead_(buffer_samples + rate * 3 / 1000),
+        // A buffer, and 5 ms for a machine running late and the audio
+        // thread's own wake-up.
+        base_lead_(buffer_samples + rate / 200),
         longest_tone_(rate * 35 / 100),
         rest_after_(rate / 4),
         amplitude_(amplitude),

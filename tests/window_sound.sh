@@ -46,4 +46,45 @@ read -r rests asleep < <(awk '$1 == "audio" && $2 == "rest" { rests++; resting =
 echo "the audio thread rested $rests time(s); buffers while it should have slept: $asleep"
 [ "$rests" -ge 1 ] || fail "the audio thread never rested on the silent title"
 [ "$asleep" = 0 ] || fail "the audio thread took $asleep buffers while the speaker was silent"
+
+# In a game, the lanes' cues (200, 400 and 600 Hz) and whatever else sounds:
+# each tone as long, at the pitch and as clean as the machine made it, though
+# the audio thread sleeps and wakes between them. The disk driver's clock,
+# 5 ms a 5.3 ms buffer, runs fast, and the lead grows by what it gains over
+# a long tone only once it has been measured: here it takes 6 ms a buffer.
+AUDIO=$WORK/play.raw
+start_game SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO" SDL_DISKAUDIODELAY=6
+hold e
+sleep 4
+kill -TERM $GAME
+expect_end_within 0.5 "SIGTERM in a game"
+$PYTHON "$(dirname "$0")/sound_spectrum.py" "$AUDIO" 48000 >"$WORK/tones" ||
+  fail "cannot read the audio: $(cat "$WORK/tones")"
+$PYTHON - "$RUN/frames.log" "$WORK/tones" <<'CHECK' || fail "the game's tones differ from the machine's"
+import sys
+machine, start = [], None
+for line in open(sys.argv[1]):
+    words = line.split()
+    if words[0] != "speaker":
+        continue
+    if int(words[2]) and start is None:
+        start, divisor = float(words[1]), int(words[2])
+    elif not int(words[2]) and start is not None:
+        machine.append(((float(words[1]) - start) * 1000, 1193180 / divisor))
+        start = None
+heard = [[float(w) for w in line.split()] for line in open(sys.argv[2])]
+# The last tone may be cut short by the shutdown closing the device.
+count = min(len(machine), len(heard)) - 1
+ok = count >= 3 and abs(len(machine) - len(heard)) <= 1
+pitches = set()
+for (ms, hz), (_, samples, heard_hz, worst) in zip(machine[:count], heard[:count]):
+    heard_ms = samples * 1000 / 48000
+    good = abs(heard_ms - ms) < 0.05 and abs(heard_hz / hz - 1) < 0.005 and worst <= -60
+    pitches.add(round(hz))
+    print(f"{hz:7.1f} Hz {ms:7.3f} ms: heard {heard_hz:7.1f} Hz {heard_ms:7.3f} ms, "
+          f"worst other partial {worst} dB{'' if good else '  <- wrong'}")
+    ok = ok and good
+print(f"{len(machine)} tones made, {len(heard)} heard; pitches {sorted(pitches)}")
+sys.exit(0 if ok and {200, 400, 600} & pitches else 1)
+CHECK
 echo "passed"
