@@ -1,9 +1,10 @@
 #!/bin/bash
 # The machine stands still while nobody can see it: while the window is
 # minimised, and while another window has the keyboard (unless asked to run
-# on); it costs no CPU meanwhile and still ends at once when asked. A
-# stopped process goes on where it was, without playing the time it
-# missed. Machine and wall time come from the frame log.
+# on); it costs no CPU meanwhile, repaints what another window uncovers, and
+# still ends at once when asked. A stopped process goes on where it was,
+# without playing the time it missed. Machine and wall time come from the
+# frame log.
 source "$(dirname "$0")/window_helpers.bash"
 start_xvfb
 start_wm
@@ -31,9 +32,42 @@ gaps() {
     machine = $2; wall = $3 }' "$1"
 }
 
+# top_left SHOT: the part of a shot that the second window uncovers.
+top_left() {
+  /usr/bin/convert "$1" -crop 700x500+0+0 +repage "$1.part.png"
+  echo "$1.part.png"
+}
+
 start_game SDL_AUDIODRIVER=dummy
 FIRST=$GAME FIRST_RUN=$RUN FIRST_WINDOW=$WINDOW
 activate "$FIRST_WINDOW"
+shot "$WORK/title.png"
+
+# Another window takes the keyboard: a second game, which is asked to run
+# on when it loses the keyboard in turn. Moved over the first and off it
+# again, showing its credits, it leaves the first to repaint its title.
+start_game SDL_AUDIODRIVER=dummy FALLDOWNS_BACKGROUND=run
+SECOND=$GAME SECOND_RUN=$RUN SECOND_WINDOW=$WINDOW
+ALSO+=("$SECOND")
+activate "$SECOND_WINDOW"
+hold c
+read -r x y < <(xdotool getwindowgeometry --shell "$FIRST_WINDOW" |
+  awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } END { print x, y }')
+xdotool windowmove "$SECOND_WINDOW" "$x" "$y"
+sleep 0.5
+xdotool windowmove "$SECOND_WINDOW" $((x + 760)) $((y + 560))
+sleep 0.5
+WINDOW=$FIRST_WINDOW
+shot "$WORK/uncovered.png"
+changed=$(differing "$(top_left "$WORK/title.png")" "$(top_left "$WORK/uncovered.png")")
+[ "$changed" -lt 200 ] ||
+  fail "standing still, the title was not repainted where it was uncovered ($changed pixels differ)"
+sleep 1
+activate "$FIRST_WINDOW"
+sleep 1
+kill -TERM "$SECOND"
+wait "$SECOND" || fail "the second game: exit code $?"
+
 hold e # a round, which would lose lives if it went on unseen
 
 # Minimised for three seconds: asleep.
@@ -46,18 +80,6 @@ echo "minimised for 3 s: $used clock ticks of CPU"
 [ "$used" -le 3 ] || fail "minimised, the game used $used clock ticks of CPU in 3 s"
 activate "$FIRST_WINDOW"
 sleep 0.5
-
-# Another window takes the keyboard for two seconds: a second game, which
-# is asked to run on when it loses the keyboard in turn.
-start_game SDL_AUDIODRIVER=dummy FALLDOWNS_BACKGROUND=run
-SECOND=$GAME SECOND_RUN=$RUN
-ALSO+=("$SECOND")
-activate "$WINDOW"
-sleep 2
-activate "$FIRST_WINDOW"
-sleep 1
-kill -TERM "$SECOND"
-wait "$SECOND" || fail "the second game: exit code $?"
 
 # Stopped for two seconds and continued.
 kill -STOP "$FIRST"
