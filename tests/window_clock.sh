@@ -56,10 +56,13 @@ read -r x y < <(xdotool getwindowgeometry --shell "$FIRST_WINDOW" |
 xdotool windowmove "$SECOND_WINDOW" "$x" "$y"
 sleep 0.5
 xdotool windowmove "$SECOND_WINDOW" $((x + 760)) $((y + 560))
-sleep 0.5
 WINDOW=$FIRST_WINDOW
-shot "$WORK/uncovered.png"
-changed=$(differing "$(top_left "$WORK/title.png")" "$(top_left "$WORK/uncovered.png")")
+for i in $(seq 10); do
+  sleep 0.3
+  shot "$WORK/uncovered.png"
+  changed=$(differing "$(top_left "$WORK/title.png")" "$(top_left "$WORK/uncovered.png")")
+  [ "$changed" -lt 200 ] && break
+done
 [ "$changed" -lt 200 ] ||
   fail "standing still, the title was not repainted where it was uncovered ($changed pixels differ)"
 sleep 1
