@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/sdl_display_loss.h"
 #include "host/sdl_icon.h"
@@ -43,6 +44,14 @@ bool WindowManagerRuns(SDL_Window* window) {
 }  // namespace
 
 SdlDisplay::~SdlDisplay() {
+  if (presenter_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(handover_);
+      closing_ = true;
+    }
+    wake_.notify_one();
+    presenter_.join();
+  }
   if (shadow_) SDL_FreeSurface(shadow_);
   // A lost display is left as it is: taking the window down would wait for
   // a server that has gone.
@@ -77,10 +86,12 @@ bool SdlDisplay::Open(ScaleMode mode, std::string* error) {
     *error = std::string("the window has no pixels to draw in: ") + SDL_GetError();
     return false;
   }
+  presenter_ = std::thread([this] { Presenter(); });
   return true;
 }
 
 void SdlDisplay::Show(bool shown) {
+  std::lock_guard<std::recursive_mutex> hold(video_);
   shown_ = shown;
   if (DisplayLost()) return;
   if (shown) {
@@ -93,6 +104,7 @@ void SdlDisplay::Show(bool shown) {
 }
 
 void SdlDisplay::ToggleFullscreen() {
+  std::lock_guard<std::recursive_mutex> hold(video_);
   if (DisplayLost()) return;
   fullscreen_ = !fullscreen_;
   if (fullscreen_) {
@@ -120,15 +132,15 @@ void SdlDisplay::ToggleFullscreen() {
 }
 
 // The surface to draw into, of the window's present size; null when the
-// window has none.
-SDL_Surface* SdlDisplay::Target() {
+// window has none. A new one is drawn whole.
+SDL_Surface* SdlDisplay::Target(bool* whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return nullptr;
   // A new surface, or one of a new size at the same address.
   if (surface != surface_ || surface->w != surface_size_.w || surface->h != surface_size_.h) {
     surface_ = surface;
     surface_size_ = {0, 0, surface->w, surface->h};
-    stale_ = true;
+    *whole = true;
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
     if (surface->format->BytesPerPixel != 4) {
@@ -140,24 +152,64 @@ SDL_Surface* SdlDisplay::Target() {
   return shadow_ ? shadow_ : surface;
 }
 
+// The machine's side: a changed frame, or one that must be drawn whole,
+// is handed to the presenter, which shows the latest it was given.
 bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* dac) {
   if (!shown_ || DisplayLost()) return false;
+  const bool stale = stale_;
+  if (!stale && std::memcmp(vram, handed_vram_, kFrameBytes) == 0 &&
+      std::memcmp(dac, handed_dac_, kDacBytes) == 0) {
+    return false;
+  }
+  stale_ = false;
+  std::memcpy(handed_vram_, vram, kFrameBytes);
+  std::memcpy(handed_dac_, dac, kDacBytes);
+  {
+    std::lock_guard<std::mutex> lock(handover_);
+    std::memcpy(next_vram_, vram, kFrameBytes);
+    std::memcpy(next_dac_, dac, kDacBytes);
+    next_ = true;
+    next_whole_ = next_whole_ || stale;
+  }
+  wake_.notify_one();
+  return true;
+}
+
+// The presenter's thread: draws each frame it is handed, off the
+// machine's thread, whose retraces and ticks never wait for the display.
+void SdlDisplay::Presenter() {
+  for (;;) {
+    bool whole;
+    {
+      std::unique_lock<std::mutex> lock(handover_);
+      wake_.wait(lock, [this] { return next_ || closing_; });
+      if (closing_) return;
+      std::memcpy(vram_, next_vram_, kFrameBytes);
+      std::memcpy(dac_, next_dac_, kDacBytes);
+      whole = next_whole_;
+      next_ = next_whole_ = false;
+    }
+    std::lock_guard<std::recursive_mutex> hold(video_);
+    if (shown_ && !DisplayLost()) Present(whole);
+  }
+}
+
+void SdlDisplay::Present(bool whole) {
   // The surface follows the window's real size at every present: a
   // window resized, or made fullscreen, gets a new one.
-  SDL_Surface* target = Target();
-  if (!target) return false;
-  const bool stale = stale_;
-  if (stale) {
-    changes_.Take(vram, dac);
-  } else if (!changes_.Find(vram, dac)) {
-    return false;
+  SDL_Surface* target = Target(&whole);
+  if (!target) return;
+  if (whole) {
+    changes_.Take(vram_, dac_);
+  } else if (!changes_.Find(vram_, dac_)) {
+    return;
   }
 
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
     uint8_t level[3];
     for (int c = 0; c < 3; ++c) {
-      const int six = dac[i * 3 + c] & 63;
+      const int six = dac_[i * 3 + c] & 63;
       level[c] = uint8_t(six << 2 | six >> 4);  // 6 bits widened to 8, 63 to 255
     }
     colours[i] = SDL_MapRGB(target->format, level[0], level[1], level[2]);
@@ -166,14 +218,14 @@ bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* dac) {
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   uint8_t* pixels = static_cast<uint8_t*>(target->pixels);
   updated_.clear();
-  if (stale) {
+  if (whole) {
     // Bars around the picture, then all of it.
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    scaler_.Draw(vram, colours, {0, 0, kFrameWidth, kFrameHeight}, pixels, target->pitch);
+    scaler_.Draw(vram_, colours, {0, 0, kFrameWidth, kFrameHeight}, pixels, target->pitch);
     updated_.push_back({0, 0, target->w, target->h});
   } else {
     for (const ScaleRect& area : changes_.areas()) {
-      const ScaleRect out = scaler_.Draw(vram, colours, area, pixels, target->pitch);
+      const ScaleRect out = scaler_.Draw(vram_, colours, area, pixels, target->pitch);
       if (out.w > 0 && out.h > 0) updated_.push_back({out.x, out.y, out.w, out.h});
     }
   }
@@ -183,6 +235,4 @@ bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* dac) {
   }
   if (!updated_.empty())
     SDL_UpdateWindowSurfaceRects(window_, updated_.data(), int(updated_.size()));
-  stale_ = false;
-  return true;
 }

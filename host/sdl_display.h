@@ -1,12 +1,18 @@
 // The window that stands for the VGA's graphics screen: the frame drawn
 // through the DAC into the window's own pixels, scaled as the player chose,
-// redrawing only what changed since the last present.
+// redrawing only what changed since the last present. The drawing and the
+// wait for the display server are a thread's of their own; SDL's window
+// calls, from either thread, take turns through Hold.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/sdl_changes.h"
@@ -33,12 +39,26 @@ class SdlDisplay {
   bool Shown() const { return shown_; }
   Uint32 WindowFlags() const { return SDL_GetWindowFlags(window_); }
 
-  // A retrace: shows the frame if it differs from what the window shows.
-  // True when it presented.
+  // A retrace: shows the frame if it differs from the last one shown, or
+  // the window lost its picture. True when it did.
   bool Retrace(const uint8_t* vram, const uint8_t* dac);
 
+  // For SDL's event calls: while held, the presenter makes none. Tried
+  // without waiting, so that the machine never waits for a present.
+  std::unique_lock<std::recursive_mutex> Hold(std::try_to_lock_t) {
+    return std::unique_lock<std::recursive_mutex>(video_, std::try_to_lock);
+  }
+  std::unique_lock<std::recursive_mutex> Hold() {
+    return std::unique_lock<std::recursive_mutex>(video_);
+  }
+
  private:
-  SDL_Surface* Target();
+  static constexpr int kFrameBytes = FrameChanges::kFrameBytes;
+  static constexpr int kDacBytes = FrameChanges::kDacBytes;
+
+  void Presenter();
+  void Present(bool whole);
+  SDL_Surface* Target(bool* whole);
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's, as last seen
@@ -46,12 +66,30 @@ class SdlDisplay {
   SDL_Surface* shadow_ = nullptr;  // drawn into when the window's is not 32-bit
   ScaleMode mode_ = ScaleMode::kSharp;
   FrameScaler scaler_;
-  bool shown_ = false;
-  bool stale_ = true;
+  std::atomic<bool> shown_ = false;
+  bool stale_ = true;  // the machine's: the next frame is handed as a whole one
   bool fullscreen_ = false;
   bool unmanaged_ = false;  // no window manager took the window fullscreen
   SDL_Rect windowed_ = {};  // to return to from fullscreen
 
+  // The machine's thread: the last frame handed over.
+  uint8_t handed_vram_[kFrameBytes] = {};
+  uint8_t handed_dac_[kDacBytes] = {};
+
+  // The hand-over: the latest frame, for the presenter to take.
+  std::mutex handover_;
+  std::condition_variable wake_;
+  uint8_t next_vram_[kFrameBytes] = {};
+  uint8_t next_dac_[kDacBytes] = {};
+  bool next_ = false;
+  bool next_whole_ = false;
+  bool closing_ = false;
+
+  // The presenter's: the frame it draws, and what the window shows.
+  std::recursive_mutex video_;
+  uint8_t vram_[kFrameBytes] = {};
+  uint8_t dac_[kDacBytes] = {};
   FrameChanges changes_;
   std::vector<SDL_Rect> updated_;
+  std::thread presenter_;
 };

@@ -4,9 +4,12 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <atomic>
+
 namespace {
 
-bool Lost = false;
+// Set on whichever thread Xlib finds the connection gone.
+std::atomic<bool> Lost = false;
 
 // Xlib and the Wayland client library are reached through the copies that
 // SDL has loaded: the game links neither, and runs where either is missing.

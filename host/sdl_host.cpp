@@ -261,6 +261,9 @@ bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
 
 void SdlHost::PumpEvents(uint64_t now) {
   last_pump_ = now;
+  // Never waits for a present: the events keep for the next pump.
+  const auto hold = display_->Hold(std::try_to_lock);
+  if (!hold.owns_lock()) return;
   SDL_Event event;
   while (!DisplayLost() && SDL_PollEvent(&event)) HandleEvent(event, now);
   UpdateSeen();
@@ -333,13 +336,16 @@ void SdlHost::UpdateSeen() {
 // exposed meanwhile.
 void SdlHost::WaitUnseen() {
   while (clock_.Standing()) {
-    SDL_Event event;
-    if (!DisplayLost() && SDL_WaitEventTimeout(&event, kUnseenWaitMs)) {
-      const uint64_t now = Now();
-      HandleEvent(event, now);
-      while (!DisplayLost() && SDL_PollEvent(&event)) HandleEvent(event, now);
+    {
+      const auto hold = display_->Hold();
+      SDL_Event event;
+      if (!DisplayLost() && SDL_WaitEventTimeout(&event, kUnseenWaitMs)) {
+        const uint64_t now = Now();
+        HandleEvent(event, now);
+        while (!DisplayLost() && SDL_PollEvent(&event)) HandleEvent(event, now);
+      }
+      UpdateSeen();
     }
-    UpdateSeen();
     if (shown_vram_ && !DisplayLost()) display_->Retrace(shown_vram_, shown_dac_);
   }
   last_pump_ = Now();
