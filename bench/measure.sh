@@ -222,7 +222,9 @@ echo "measuring: the headless host" >&2
 
 {
   echo "date $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "commit $(git -C "$HERE/.." rev-parse --short HEAD 2>/dev/null)"
+  # The commit measured: the source tree's, unless BENCH_COMMIT names the
+  # build's (a build kept from another commit).
+  echo "commit ${BENCH_COMMIT:-$(git -C "$HERE/.." rev-parse --short HEAD 2>/dev/null)}"
   echo "cores $(nproc)"
   echo "clock_ticks $(getconf CLK_TCK)"
   echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
