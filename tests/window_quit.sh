@@ -60,9 +60,13 @@ code=0
 grep -q "cannot open a window" "$RUN/err" || fail "without a display: said '$(cat "$RUN/err")'"
 echo "without a display: exit code $code, '$(cat "$RUN/err")'"
 
-# Asked for by name, the offscreen driver is the user's choice.
+# Asked for by name, the offscreen driver is the user's choice. In a
+# sanitizer build its leaks are not looked for: the system's GL libraries it
+# loads leave blocks behind and are unloaded before the leak check, which
+# then cannot name them to pass them over.
 (cd "$RUN" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
-  SDL_AUDIODRIVER=dummy "$BINARY" 2>"$RUN/err") &
+  SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$BINARY" 2>"$RUN/err") &
 GAME=$!
 sleep 1
 kill -0 $GAME 2>/dev/null || fail "SDL_VIDEODRIVER=offscreen: ended early: $(cat "$RUN/err")"
