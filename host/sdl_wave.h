@@ -14,10 +14,10 @@
 //
 // The device's clock drifts against the wall clock. The mapping follows the
 // device at once when it runs ahead (changes would come late), and when it
-// has lagged for a while (latency would grow). A device whose
-// clock runs fast plays through a long tone faster than the machine reaches
-// the tone's end, so the lead grows by that device's gain over the longest
-// tone. Kept free of SDL for the tests.
+// has lagged for a while (latency would grow). A device whose clock runs
+// fast plays through a long tone faster than the machine reaches the tone's
+// end, so the lead grows by that device's gain over the longest tone. Kept
+// free of SDL for the tests.
 #pragma once
 
 #include <algorithm>
@@ -47,8 +47,8 @@ class BandLimitedStep {
     return table;
   }
 
-  // Adds `jump` times (rise - 1) for the samples `x`, x + 1, ... after an
-  // edge (0 <= x < 1) to out[0 .. kLength), out[j] at index (first + j) & mask.
+  // Adds `jump` times (rise - 1) at the kLength samples `x`, x + 1, ...
+  // after an edge (0 <= x < 1) to the ring, the j-th at (first + j) & mask.
   void AddResidue(double x, double jump, double* ring, uint64_t first, uint64_t mask) const {
     const double at = x * kPhases;
     const int phase = std::min(int(at), kPhases - 1);
@@ -60,18 +60,9 @@ class BandLimitedStep {
     }
   }
 
-  // The rise `x` samples after the edge.
-  double Rise(double x) const {
-    if (x <= 0) return 0;
-    if (x >= kLength) return 1;
-    const double at = x * kPhases;
-    const int point = int(at);
-    return rise_[point] + (at - point) * (rise_[point + 1] - rise_[point]);
-  }
-
  private:
   BandLimitedStep() : rise_(kLength * kPhases + 1) {
-    constexpr double kCutoff = 0.44;  // of the rate: the pass band ends near 18 kHz at 48000
+    constexpr double kCutoff = 0.44;  // of the rate: the pass band ends near 19 kHz at 48000
     constexpr double kBeta = 9.5;     // the Kaiser window's shape: about 95 dB stop band
     const double scale = 1 / BesselI0(kBeta);
     auto pulse = [&](double u) {
