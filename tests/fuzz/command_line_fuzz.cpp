@@ -2,23 +2,17 @@
 // command line can hold one), on the headless host, quitting at once: it
 // always starts, and sets the timer to 100 + N ticks a second for
 // "-turbo N" by the number rule, N limited to 0..200, and to 100 otherwise.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "host/headless.h"
-#include "number_reference.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string dir = std::string(base) + "/falldowns-fuzz-XXXXXX";
-  if (!mkdtemp(dir.data())) std::abort();
-  std::filesystem::copy_file(FALLDOWNS_PICTURE, dir + "/fall.pic");
-  if (chdir(dir.c_str()) != 0) std::abort();
+  std::filesystem::copy_file(FALLDOWNS_PICTURE, EnterScratchDirectory() + "/fall.pic");
   return 0;
 }
 

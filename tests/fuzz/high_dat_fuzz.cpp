@@ -1,22 +1,18 @@
 // LoadHighScore over a high.dat of any bytes, in a scratch directory: the
 // first line (up to a carriage return, an end-of-file mark or 255
 // characters) read by the number rule, limited to 16 bits.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "game/highscore.h"
-#include "number_reference.h"
 #include "pc/dos.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string dir = std::string(base) + "/falldowns-fuzz-XXXXXX";
-  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) std::abort();
+  EnterScratchDirectory();
   return 0;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "host/headless.h"
-#include "number_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
@@ -20,10 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(error.find(": ", 9) != std::string::npos);
     return 0;
   }
-  FUZZ_CHECK(std::is_sorted(events.begin(), events.end(),
-                            [](const ScriptEvent& a, const ScriptEvent& b) {
-                              return a.time < b.time;
-                            }));
+  FUZZ_CHECK(
+      std::is_sorted(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; }));
   for (const ScriptEvent& event : events) {
     FUZZ_CHECK(event.key.make < 0x80);
     FUZZ_CHECK(event.action != ScriptEvent::kShot || !event.path.empty());

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_support.h"
 #include "game/main.h"
-#include "number_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 255) return 0;  // the game's texts are at most 255 characters

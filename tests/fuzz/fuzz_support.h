@@ -1,13 +1,32 @@
-// The number rule read a second way, for the fuzz targets to hold the game
-// to: blanks (code 32), a sign, then decimal digits or "$" and hexadecimal
-// digits, nothing after them; decimal within 32 bits signed, hexadecimal a
-// 32-bit pattern.
+// What the fuzz targets share: a scratch directory, and the number rule
+// read a second way, to hold the game to: blanks (code 32), a sign, then decimal digits or "$" and
+// hexadecimal digits, nothing after them; decimal within 32 bits signed, hexadecimal a 32-bit
+// pattern.
 #pragma once
+
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+
+// Makes a fresh directory the current one, in memory where there is
+// /dev/shm, and removes it when the fuzzer ends.
+inline std::string EnterScratchDirectory() {
+  static std::string dir;
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  dir = std::string(base) + "/falldowns-fuzz-XXXXXX";
+  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) std::abort();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
+  return dir;
+}
 
 inline std::optional<int32_t> ReferenceNumber(std::string_view text) {
   const size_t start = text.find_first_not_of(' ');
@@ -19,8 +38,8 @@ inline std::optional<int32_t> ReferenceNumber(std::string_view text) {
   if (hex) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   uint64_t number;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number,
-                                            hex ? 16 : 10);
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), number, hex ? 16 : 10);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   if (hex) {
     if (number > 0xFFFFFFFFu) return std::nullopt;
@@ -32,7 +51,7 @@ inline std::optional<int32_t> ReferenceNumber(std::string_view text) {
 }
 
 // A fuzz target's check: a failed one stops the fuzzer with this input.
-#define FUZZ_CHECK(condition) \
-  do {                        \
+#define FUZZ_CHECK(condition)           \
+  do {                                  \
     if (!(condition)) __builtin_trap(); \
   } while (0)
