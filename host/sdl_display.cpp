@@ -188,10 +188,23 @@ void SdlDisplay::Presenter() {
       std::memcpy(dac_, next_dac_, kDacBytes);
       whole = next_whole_;
       next_ = next_whole_ = false;
+      drawing_ = true;
     }
-    std::lock_guard<std::recursive_mutex> hold(video_);
-    if (shown_ && !DisplayLost()) Present(whole);
+    {
+      std::lock_guard<std::recursive_mutex> hold(video_);
+      if (shown_ && !DisplayLost()) Present(whole);
+    }
+    {
+      std::lock_guard<std::mutex> lock(handover_);
+      drawing_ = false;
+    }
+    drawn_.notify_all();
   }
+}
+
+void SdlDisplay::Flush() {
+  std::unique_lock<std::mutex> lock(handover_);
+  drawn_.wait(lock, [this] { return (!next_ && !drawing_) || closing_; });
 }
 
 void SdlDisplay::Present(bool whole) {

@@ -43,6 +43,9 @@ class SdlDisplay {
   // the window lost its picture. True when it did.
   bool Retrace(const uint8_t* vram, const uint8_t* dac);
 
+  // Returns once the frames handed over are on the screen.
+  void Flush();
+
   // For SDL's event calls: while held, the presenter makes none. Tried
   // without waiting, so that the machine never waits for a present.
   std::unique_lock<std::recursive_mutex> Hold(std::try_to_lock_t) {
@@ -78,11 +81,12 @@ class SdlDisplay {
 
   // The hand-over: the latest frame, for the presenter to take.
   std::mutex handover_;
-  std::condition_variable wake_;
+  std::condition_variable wake_, drawn_;
   uint8_t next_vram_[kFrameBytes] = {};
   uint8_t next_dac_[kDacBytes] = {};
   bool next_ = false;
   bool next_whole_ = false;
+  bool drawing_ = false;
   bool closing_ = false;
 
   // The presenter's: the frame it draws, and what the window shows.

@@ -346,7 +346,10 @@ void SdlHost::WaitUnseen() {
       }
       UpdateSeen();
     }
-    if (shown_vram_ && !DisplayLost()) display_->Retrace(shown_vram_, shown_dac_);
+    // The repaint is done before the next wait holds the window again.
+    if (shown_vram_ && !DisplayLost() && display_->Retrace(shown_vram_, shown_dac_)) {
+      display_->Flush();
+    }
   }
   last_pump_ = Now();
 }
