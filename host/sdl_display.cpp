@@ -63,10 +63,12 @@ bool SdlDisplay::Open(ScaleMode mode, std::string* error) {
   // The window's own pixels, drawn by us. On X they go to the server as
   // they are; a texture would only add an upload and a copy on the
   // machine's thread. Elsewhere SDL may need one to give a window pixels.
+  // Only there are the window's pixels plain memory and Xlib calls, which
+  // a thread of their own may make in turn with the machine's; elsewhere
+  // the machine's thread presents.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && SDL_strcasecmp(driver, "x11") == 0) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  threaded_ = driver && SDL_strcasecmp(driver, "x11") == 0;
+  if (threaded_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int scale = 3;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -86,7 +88,7 @@ bool SdlDisplay::Open(ScaleMode mode, std::string* error) {
     *error = std::string("the window has no pixels to draw in: ") + SDL_GetError();
     return false;
   }
-  presenter_ = std::thread([this] { Presenter(); });
+  if (threaded_) presenter_ = std::thread([this] { Presenter(); });
   return true;
 }
 
@@ -164,6 +166,13 @@ bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* dac) {
   stale_ = false;
   std::memcpy(handed_vram_, vram, kFrameBytes);
   std::memcpy(handed_dac_, dac, kDacBytes);
+  if (!threaded_) {
+    std::lock_guard<std::recursive_mutex> hold(video_);
+    std::memcpy(vram_, vram, kFrameBytes);
+    std::memcpy(dac_, dac, kDacBytes);
+    Present(stale);
+    return true;
+  }
   {
     std::lock_guard<std::mutex> lock(handover_);
     std::memcpy(next_vram_, vram, kFrameBytes);

@@ -1,8 +1,8 @@
 // The window that stands for the VGA's graphics screen: the frame drawn
 // through the DAC into the window's own pixels, scaled as the player chose,
-// redrawing only what changed since the last present. The drawing and the
-// wait for the display server are a thread's of their own; SDL's window
-// calls, from either thread, take turns through Hold.
+// redrawing only what changed since the last present. On X the drawing and
+// the wait for the server are a thread's of their own; SDL's window calls,
+// from either thread, take turns through Hold.
 #pragma once
 
 #include <SDL.h>
@@ -68,6 +68,7 @@ class SdlDisplay {
   SDL_Rect surface_size_ = {};
   SDL_Surface* shadow_ = nullptr;  // drawn into when the window's is not 32-bit
   ScaleMode mode_ = ScaleMode::kSharp;
+  bool threaded_ = false;  // presents on a thread of their own
   FrameScaler scaler_;
   std::atomic<bool> shown_ = false;
   bool stale_ = true;  // the machine's: the next frame is handed as a whole one
