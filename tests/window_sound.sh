@@ -16,7 +16,9 @@ hold s
 hold s
 sleep 0.3
 kill -TERM $GAME
-expect_end_within 0.5 "SIGTERM after the cue"
+# How fast a shutdown is, window_quit and window_signals check; here only
+# that the game ends by itself and saves.
+expect_end_within 5 "SIGTERM after the cue"
 
 # The speaker's changes as the machine made them.
 read -r machine_ms divisor < <(awk '$1 == "speaker" && $3 > 0 { start = $2; d = $3 }
@@ -57,7 +59,7 @@ start_game SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO" SDL_DISKAUDIODELAY=6
 hold e
 sleep 4
 kill -TERM $GAME
-expect_end_within 0.5 "SIGTERM in a game"
+expect_end_within 5 "SIGTERM in a game"
 $PYTHON "$(dirname "$0")/sound_spectrum.py" "$AUDIO" 48000 >"$WORK/tones" ||
   fail "cannot read the audio: $(cat "$WORK/tones")"
 $PYTHON - "$RUN/frames.log" "$WORK/tones" <<'CHECK' || fail "the game's tones differ from the machine's"
