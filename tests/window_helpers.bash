@@ -25,7 +25,21 @@ WM_CLOSE=$BUILD/wm_close
 [ -x "$WM_CLOSE" ] || skip "no $WM_CLOSE (built only where Xlib is)"
 [ -f "$BUILD/fall.pic" ] || skip "no fall.pic in $BUILD"
 
-WORK=$(mktemp -d)
+# The games run in folders in memory, where the computer keeps a tmpfs at
+# /dev/shm. On a disk's file system a game's files wait for whatever the
+# whole computer has written: the save commits high.dat to the disk (its
+# fsync, the folder's), and the disk commits everything else with it.
+# Beside other busy tests the save's fsync took up to 1.2 s, and making its
+# new file 0.5 s, where the rest of the shutdown took 0.13 s at most. In
+# memory the save makes every call it makes on a disk, and the time taken
+# is the game's own; the order of the commits is the high-score tests' to
+# check.
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+  WORK=$(mktemp -d -p /dev/shm)
+else
+  echo "note: no tmpfs at /dev/shm; the games' times include the disk's"
+  WORK=$(mktemp -d)
+fi
 XVFB=
 GAME=
 ALSO=()  # further processes of the test: a window manager, a second game
