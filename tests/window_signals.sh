@@ -141,7 +141,8 @@ lose_display() {
   GAME=
   { wait "$3"; } 2>/dev/null
   [ $code -eq 74 ] || fail "$what: exit code $code, $(cat "$RUN/err")"
-  awk -v t="$took" 'BEGIN { exit !(t < 1) }' || fail "$what: took $took s"
+  awk -v t="$took" -v factor="${FALLDOWNS_TIME_FACTOR:-1}" 'BEGIN { exit !(t < factor) }' ||
+    fail "$what: took $took s"
   grep -q '^falldowns: the display was lost; ' "$RUN/err" ||
     fail "$what: said '$(cat "$RUN/err")'"
   [ -f "$RUN/high.dat" ] || fail "$what: no high.dat"
