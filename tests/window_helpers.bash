@@ -103,7 +103,7 @@ start_game() {
   GAME=$!
   WINDOW=
   local i id
-  for i in $(seq 100); do
+  for i in $(seq $((100 * ${FALLDOWNS_TIME_FACTOR:-1}))); do
     for id in $(xdotool search --onlyvisible --name '^FALLDOWNS$' 2>/dev/null); do
       [[ " $before " == *" $id "* ]] || WINDOW=$id
     done
@@ -111,7 +111,7 @@ start_game() {
     kill -0 $GAME 2>/dev/null || fail "the game ended before its window showed: $(cat "$RUN/err")"
     sleep 0.1
   done
-  [ -n "$WINDOW" ] || fail "no window titled FALLDOWNS within 10 s"
+  [ -n "$WINDOW" ] || fail "no window titled FALLDOWNS within $((10 * ${FALLDOWNS_TIME_FACTOR:-1})) s"
   sleep 0.5  # the title screen is drawn
 }
 
