@@ -112,16 +112,22 @@ static uint16_t Attach(DosFile file, uint16_t& handle) {
 }
 
 // Only ordinary files open as files: a directory of that name is access
-// denied, as on DOS, and a pipe or device must not block the program.
+// denied, as on DOS, and a pipe or device must not block the program, so
+// it is opened without waiting and told apart here. False: `fd` is closed.
+static bool OrdinaryFile(int fd, struct stat& status) {
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
 static uint16_t OpenFile(const char* name, int flags, bool written, uint16_t& handle) {
   const int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return ErrorFromErrno(errno, kDosGeneralFailure);
   struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return kDosAccessDenied;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!OrdinaryFile(fd, status)) return kDosAccessDenied;
   DosFile file;
   file.fd = fd;
   file.written = written;
@@ -251,11 +257,7 @@ uint16_t DosOpenToReplace(const char* name, uint16_t& handle) {
     }
     if (fd < 0) return ErrorFromErrno(errno, kDosGeneralFailure);
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-      close(fd);
-      return kDosAccessDenied;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!OrdinaryFile(fd, status)) return kDosAccessDenied;
     // Another program that holds the file replaces it by a new one under
     // the same name: once it lets go, the name must still lead here.
     WaitForLock(fd);

@@ -179,7 +179,7 @@ lost_x_unsaved() {
 }
 
 # The title screen has been up for half a second.
-on_title() { [ "$(grep -c '^retrace' "$RUN/frames.log" 2>/dev/null)" -gt 35 ]; }
+on_title() { [ "$(grep -s '^retrace' "$RUN/frames.log" | wc -l)" -gt 35 ]; }
 
 # lost_wayland: the game in a window of a Wayland compositor (weston, itself
 # in a window of Xvfb), which ends.
