@@ -158,3 +158,15 @@ frame_of() {
   /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage -sample '320x200!' "$1.frame.png"
   echo "$1.frame.png"
 }
+
+# headless_title: draws the title screen as the test harness sees it, into
+# $HEADLESS_TITLE; the window's picture is held against it.
+headless_title() {
+  local dir=$WORK/headless
+  mkdir -p "$dir"
+  cp "$BUILD/fall.pic" "$dir/"
+  printf '1.0 shot title.png\n1.1 quit\n' >"$dir/input"
+  (cd "$dir" && FALLDOWNS_HOST=headless FALLDOWNS_INPUT=input "$BINARY") ||
+    fail "the headless title screen"
+  HEADLESS_TITLE=$dir/title.png
+}

@@ -6,12 +6,7 @@ source "$(dirname "$0")/window_helpers.bash"
 start_xvfb
 
 # The title screen as the test harness sees it.
-HEADLESS=$WORK/headless
-mkdir "$HEADLESS"
-cp "$BUILD/fall.pic" "$HEADLESS/"
-printf '1.0 shot title.png\n1.1 quit\n' >"$HEADLESS/input"
-(cd "$HEADLESS" && FALLDOWNS_HOST=headless FALLDOWNS_INPUT=input "$BINARY") ||
-  fail "the headless title screen"
+headless_title
 
 start_game SDL_AUDIODRIVER=dummy
 read -r width height < <(xdotool getwindowgeometry --shell "$WINDOW" |
@@ -20,7 +15,7 @@ read -r width height < <(xdotool getwindowgeometry --shell "$WINDOW" |
 
 # Every shown pixel is the machine's.
 shot "$WORK/title.png"
-changed=$(differing "$(frame_of "$WORK/title.png" 0 0 960 720)" "$HEADLESS/title.png")
+changed=$(differing "$(frame_of "$WORK/title.png" 0 0 960 720)" "$HEADLESS_TITLE")
 [ "$changed" -lt 200 ] || fail "$changed of 64000 pixels differ from the harness's title screen"
 
 # A wider window: the picture keeps 4:3 between black bars, drawn anew.
@@ -34,14 +29,14 @@ for point in 0,0 119,360 1080,360 1199,719; do
     *) fail "the bar at $point is $colour, not black" ;;
   esac
 done
-changed=$(differing "$(frame_of "$WORK/wide.png" 120 0 960 720)" "$HEADLESS/title.png")
+changed=$(differing "$(frame_of "$WORK/wide.png" 120 0 960 720)" "$HEADLESS_TITLE")
 [ "$changed" -lt 200 ] || fail "after resizing $changed of 64000 pixels differ"
 
 # E starts an Easy round: the title texts give way to the playfield.
 hold e
 sleep 0.5
 shot "$WORK/round.png"
-changed=$(differing "$(frame_of "$WORK/round.png" 120 0 960 720)" "$HEADLESS/title.png")
+changed=$(differing "$(frame_of "$WORK/round.png" 120 0 960 720)" "$HEADLESS_TITLE")
 [ "$changed" -gt 1000 ] || fail "E held: the screen still shows the title ($changed pixels changed)"
 
 "$WM_CLOSE" "$WINDOW" || fail "cannot send WM_DELETE_WINDOW"

@@ -7,12 +7,7 @@ source "$(dirname "$0")/window_helpers.bash"
 start_xvfb
 
 # The title screen as the test harness sees it.
-HEADLESS=$WORK/headless
-mkdir "$HEADLESS"
-cp "$BUILD/fall.pic" "$HEADLESS/"
-printf '1.0 shot title.png\n1.1 quit\n' >"$HEADLESS/input"
-(cd "$HEADLESS" && FALLDOWNS_HOST=headless FALLDOWNS_INPUT=input "$BINARY") ||
-  fail "the headless title screen"
+headless_title
 
 # stripes SHOT X FROM TO: the height of each dark stripe crossing column X
 # between rows FROM and TO, a blended row counting by how dark it is.
@@ -56,7 +51,7 @@ is_black() {
 start_game SDL_AUDIODRIVER=dummy
 [ "$(window_size)" = 960x720 ] || fail "the window is $(window_size), not 960x720"
 shot "$WORK/sharp.png"
-changed=$(differing "$(frame_of "$WORK/sharp.png" 0 0 960 720)" "$HEADLESS/title.png")
+changed=$(differing "$(frame_of "$WORK/sharp.png" 0 0 960 720)" "$HEADLESS_TITLE")
 [ "$changed" -lt 200 ] || fail "sharp: $changed of 64000 pixels differ from the harness's title"
 heights=$(stripes "$WORK/sharp.png" 60 60 300)
 echo "sharp: bars $heights"
@@ -69,7 +64,7 @@ hold F11
 sleep 0.5
 [ "$(window_size)" = 1280x1024 ] || fail "fullscreen: the window is $(window_size), not the screen"
 /usr/bin/import -window root "$WORK/fullscreen.png"
-changed=$(differing "$(frame_of "$WORK/fullscreen.png" 0 32 1280 960)" "$HEADLESS/title.png")
+changed=$(differing "$(frame_of "$WORK/fullscreen.png" 0 32 1280 960)" "$HEADLESS_TITLE")
 [ "$changed" -lt 200 ] || fail "fullscreen: $changed of 64000 pixels differ from the harness's title"
 for point in 640,16 640,1008; do
   is_black "$WORK/fullscreen.png" $point || fail "fullscreen: the bar at $point is not black"
@@ -84,7 +79,7 @@ close_game
 # rows of 3 and 4.
 start_game SDL_AUDIODRIVER=dummy FALLDOWNS_SCALE=nearest
 shot "$WORK/nearest.png"
-changed=$(differing "$(frame_of "$WORK/nearest.png" 0 0 960 720)" "$HEADLESS/title.png")
+changed=$(differing "$(frame_of "$WORK/nearest.png" 0 0 960 720)" "$HEADLESS_TITLE")
 [ "$changed" -lt 200 ] || fail "nearest: $changed of 64000 pixels differ from the harness's title"
 heights=$(stripes "$WORK/nearest.png" 60 60 300)
 echo "nearest: bars $heights"
@@ -101,10 +96,10 @@ for mode in fill sharp; do
   shot "$WORK/wide-$mode.png"
   if [ $mode = fill ]; then
     is_black "$WORK/wide-$mode.png" 2,360 && fail "fill: a bar at the left of a 1200x720 window"
-    changed=$(differing "$(frame_of "$WORK/wide-$mode.png" 0 0 1200 720)" "$HEADLESS/title.png")
+    changed=$(differing "$(frame_of "$WORK/wide-$mode.png" 0 0 1200 720)" "$HEADLESS_TITLE")
   else
     is_black "$WORK/wide-$mode.png" 2,360 || fail "sharp: no bar at the left of a 1200x720 window"
-    changed=$(differing "$(frame_of "$WORK/wide-$mode.png" 120 0 960 720)" "$HEADLESS/title.png")
+    changed=$(differing "$(frame_of "$WORK/wide-$mode.png" 120 0 960 720)" "$HEADLESS_TITLE")
   fi
   [ "$changed" -lt 200 ] || fail "$mode at 1200x720: $changed of 64000 pixels differ"
   close_game
