@@ -13,33 +13,6 @@ namespace {
 
 using namespace play;
 
-// Follows the score through the digits. A pass scores at most one point,
-// so the units digit steps by one at a time; from 1000 on the hundreds
-// digit is blank and the count goes on from the tens and units.
-struct ScoreTracker {
-  int score = 0;
-  bool steps_by_one = true;    // no jump of more than one point
-  bool digits_agree = true;    // below 1000 the three digits read the score
-  bool hundreds_blank = true;  // from 1000 on, entries 61..67 all hidden
-  std::set<int> tens_and_units_past_1000;
-
-  void See(const Screen& screen) {
-    const Digits d = DigitsShown(screen);
-    if (d.tens < 0 || d.units < 0) return;  // before the first pass
-    const int low = 10 * d.tens + d.units;
-    const int step = (low - score % 100 + 100) % 100;
-    if (step > 1) steps_by_one = false;
-    score += step;
-    if (score < 1000) {
-      if (d.hundreds != score / 100) digits_agree = false;
-    } else {
-      for (int segment = 1; segment <= 7; ++segment)
-        if (!Hidden(screen, kHundredsBase + segment)) hundreds_blank = false;
-      tens_and_units_past_1000.insert(low);
-    }
-  }
-};
-
 struct BotGame {
   int score = 0;
   int misses = 0;

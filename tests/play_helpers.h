@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -154,6 +155,37 @@ inline Digits DigitsShown(const Screen& screen) {
   return {DigitShown(screen, kHundredsBase), DigitShown(screen, kTensBase),
           DigitShown(screen, kUnitsBase)};
 }
+
+// Follows the score through the digits. A pass scores at most one point,
+// so the units digit steps by one at a time; from 1000 on the hundreds
+// digit is blank and the count goes on from the tens and units.
+struct ScoreTracker {
+  int score = 0;
+  bool steps_by_one = true;    // no jump of more than one point
+  bool digits_agree = true;    // below 1000 the three digits read the score
+  bool hundreds_blank = true;  // from 1000 on, entries 61..67 all hidden
+  std::set<int> tens_and_units_past_1000;
+  int unreadable = 0;  // frames whose digits read as nothing
+
+  void See(const Screen& screen) {
+    const Digits d = DigitsShown(screen);
+    if (d.tens < 0 || d.units < 0) {  // before the first pass
+      ++unreadable;
+      return;
+    }
+    const int low = 10 * d.tens + d.units;
+    const int step = (low - score % 100 + 100) % 100;
+    if (step > 1) steps_by_one = false;
+    score += step;
+    if (score < 1000) {
+      if (d.hundreds != score / 100) digits_agree = false;
+    } else {
+      for (int segment = 1; segment <= 7; ++segment)
+        if (!Hidden(screen, kHundredsBase + segment)) hundreds_blank = false;
+      tens_and_units_past_1000.insert(low);
+    }
+  }
+};
 
 // The score the three digits read, or -1 when they do not read as one.
 inline int ScoreShown(const Screen& screen) {

@@ -30,24 +30,6 @@ size_t ResidentBytes() {
   return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
-// The score by the digits: a pass scores at most one point, so the tens
-// and units step by one; a pass whose digits cannot be read is counted.
-struct ScoreCount {
-  int score = 0;
-  int jumps = 0;       // a step of more than one point
-  int unreadable = 0;  // frames of the round whose digits read as nothing
-  void See(const Screen& screen) {
-    const Digits d = DigitsShown(screen);
-    if (d.tens < 0 || d.units < 0) {
-      ++unreadable;
-      return;
-    }
-    const int step = (10 * d.tens + d.units - score % 100 + 100) % 100;
-    if (step > 1) ++jumps;
-    score += step;
-  }
-};
-
 class Soak : public PlayTest {};
 
 // The round's score goes on counting past 32767; the best score that
@@ -59,7 +41,7 @@ TEST_F(Soak, AHardGamePast32767KeepsCountingAndTheBestScoreHoldsAt32767) {
   for (const uint32_t seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     fs::remove(directory_ / "high.dat");
-    ScoreCount count;
+    ScoreTracker count;
     RoundPlayer round;
     round.hard = true;
     round.round_limit = 12 * 3600;
@@ -106,7 +88,7 @@ TEST_F(Soak, AHardGamePast32767KeepsCountingAndTheBestScoreHoldsAt32767) {
     RecordProperty("machine_hours_seed_" + std::to_string(seed), std::to_string(played));
     EXPECT_TRUE(escaped) << "the game ended by itself at " << count.score;
     EXPECT_GT(count.score, 32800);
-    EXPECT_EQ(count.jumps, 0);
+    EXPECT_TRUE(count.steps_by_one);
     EXPECT_EQ(count.unreadable, 0);
     EXPECT_EQ(misses, 0);
     EXPECT_EQ(HighScoreFile(), "32767\r\n");
