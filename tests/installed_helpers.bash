@@ -6,15 +6,7 @@ BUILD=$(realpath "$1")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test_helpers.bash"
 
 # need TOOL: in CI every tool is there; elsewhere a missing one skips.
 need() {

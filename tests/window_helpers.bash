@@ -5,15 +5,7 @@
 BINARY=$(realpath "$1")
 BUILD=$(realpath "$2")
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test_helpers.bash"
 
 [ -x "$BINARY" ] || skip "no falldowns binary at $BINARY"
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
