@@ -140,10 +140,6 @@ uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
   return OpenFile(name, kFlags[mode], mode != kDosOpenRead, handle);
 }
 
-uint16_t DosCreate(const char* name, uint16_t& handle) {
-  return OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC, true, handle);
-}
-
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
   done = 0;
   DosFile* file = FileOf(handle);
@@ -187,16 +183,6 @@ uint16_t DosClose(uint16_t handle) {
   }
   *file = DosFile{};
   return error ? ErrorFromErrno(error, kDosWriteFault) : uint16_t(kDosOk);
-}
-
-uint16_t DosRename(const char* from, const char* to) {
-  if (std::rename(from, to) != 0) return ErrorFromErrno(errno, kDosGeneralFailure);
-  return kDosOk;
-}
-
-uint16_t DosDelete(const char* name) {
-  if (unlink(name) != 0) return ErrorFromErrno(errno, kDosGeneralFailure);
-  return kDosOk;
 }
 
 // ---- Files replaced whole ----

@@ -24,15 +24,12 @@ enum DosOpenMode : uint8_t { kDosOpenRead = 0, kDosOpenWrite = 1, kDosOpenReadWr
 
 void DosReset(const std::string& command_tail);
 
-// Functions 0x3D, 0x3C, 0x3F, 0x40, 0x3E, 0x56, 0x41. A read or write that
+// Functions 0x3D, 0x3F, 0x40 and 0x3E. A read or write that
 // meets the end of the file or a full disk succeeds with fewer bytes done.
 uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle);
-uint16_t DosCreate(const char* name, uint16_t& handle);
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
 uint16_t DosClose(uint16_t handle);
-uint16_t DosRename(const char* from, const char* to);  // replaces `to` whole
-uint16_t DosDelete(const char* name);
 
 // Our DOS's own pair for a file that must never be seen half written.
 // DosOpenToReplace opens `name` (made empty when there is none) for this

@@ -33,7 +33,6 @@ TEST_F(DosTest, OpenFailuresAreDosErrors) {
   EXPECT_EQ(DosOpen("plain/x", kDosOpenRead, handle), kDosPathNotFound);
   fs::create_directory("folder");
   EXPECT_EQ(DosOpen("folder", kDosOpenRead, handle), kDosAccessDenied);
-  EXPECT_EQ(DosCreate("folder", handle), kDosAccessDenied);
   uint16_t done;
   char byte;
   EXPECT_EQ(DosRead(3, &byte, 1, done), kDosInvalidHandle);
@@ -55,18 +54,6 @@ TEST_F(DosTest, HandlesRunOutAfterFifteenFiles) {
   uint16_t handle;
   for (int i = 0; i < 15; ++i) ASSERT_EQ(DosOpen("f", kDosOpenRead, handle), kDosOk);
   EXPECT_EQ(DosOpen("f", kDosOpenRead, handle), kDosTooManyOpenFiles);
-}
-
-TEST_F(DosTest, CreateEmptiesAndRenameReplaces) {
-  std::ofstream("old") << "old contents";
-  uint16_t handle, done;
-  ASSERT_EQ(DosCreate("new", handle), kDosOk);
-  EXPECT_EQ(DosWrite(handle, "57\r\n", 4, done), kDosOk);
-  EXPECT_EQ(done, 4);
-  EXPECT_EQ(DosClose(handle), kDosOk);
-  EXPECT_EQ(DosRename("new", "old"), kDosOk);
-  EXPECT_EQ(fs::file_size("old"), 4u);
-  EXPECT_FALSE(fs::exists("new"));
 }
 
 TEST_F(DosTest, AFileOpenedToReplaceGetsItsNewContentsWhole) {
