@@ -298,7 +298,8 @@ void DrawDigit(int left, int top, uint8_t base) {
 }
 
 // A button with an arrow on it, pointing left (-1) or right (+1).
-void DrawArrowButton(int cx, int cy, int direction) {
+void DrawArrowButton(const CasingButton& button, int direction) {
+  const int cx = button.CentreX(), cy = button.CentreY();
   FillDisc(cx, cy + 2, 14, kCasingBlack);  // its shadow on the casing
   FillDisc(cx, cy, 14, kCasingBlack);
   FillDisc(cx, cy, 12, kFixedOrange);
@@ -327,8 +328,8 @@ void DrawCasing() {
     FillRounded(291, y + 1, 313, y + 7, 3, kFixedGreen);
   }
 
-  DrawArrowButton(18, 148, -1);
-  DrawArrowButton(301, 148, +1);
+  DrawArrowButton(kLeftButton, -1);
+  DrawArrowButton(kRightButton, +1);
 
   // The label below the window, with green stripes to either side of it.
   const int label_width = 9 * 12 - 2;
