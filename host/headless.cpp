@@ -170,6 +170,7 @@ bool HeadlessHost::Configure(const HeadlessOptions& options, std::string* error)
   idle_limit_ = MachineTimeOf(options.idle_limit);
   seed_ = options.seed;
   player_ = options.player;
+  lcd_ = options.lcd;
   trace_lines_ = options.trace;
   if (!options.trace_path.empty()) {
     trace_file_ = std::fopen(options.trace_path.c_str(), "w");
@@ -350,7 +351,9 @@ void HeadlessHost::SendBytes(std::initializer_list<uint8_t> bytes) {
 bool HeadlessHost::Shot(const std::string& path, std::string* error) {
   std::vector<uint8_t> rgb;
   if (vram_) {
-    rgb = FrameToRgb(vram_, dac_);
+    uint8_t shown[256 * 3];
+    ShowLcdLook(lcd_, dac_, shown);
+    rgb = FrameToRgb(vram_, shown);
   } else {
     rgb.assign(320 * 200 * 3, 0);  // nothing shown yet
   }

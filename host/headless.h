@@ -8,7 +8,8 @@
 //                code 10.9 times a second until the key goes up
 //   up KEY       the key is released
 //   press KEY    down, and up 0.05 s later
-//   shot FILE    writes what the screen shows to FILE as PNG
+//   shot FILE    writes what the screen shows to FILE as PNG, in the LCD
+//                look chosen
 //   quit         as closing the window
 // KEY is a name (Esc Enter Space Tab Backspace Left Right Up Down F1..F12,
 // letters and digits; letters in either case) or a set-1 make code such as
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/lcd_look.h"
 
 // A key by its set-1 make code; `extended` keys send 0xE0 before each code.
 struct Key {
@@ -95,6 +97,7 @@ struct HeadlessOptions {
   std::optional<uint32_t> seed;               // time of day in hundredths, mod a day
   double idle_limit = 600;                    // machine seconds after the last key event
   HeadlessPlayer player;                      // called at every retrace
+  LcdLook lcd = LcdLook::kPlain;              // the look of shots
 };
 
 class HeadlessHost : public Host {
@@ -166,6 +169,7 @@ class HeadlessHost : public Host {
   const uint8_t* vram_ = nullptr;
   const uint8_t* dac_ = nullptr;
   HeadlessPlayer player_;
+  LcdLook lcd_ = LcdLook::kPlain;
 
   std::vector<std::string>* trace_lines_ = nullptr;
   FILE* trace_file_ = nullptr;

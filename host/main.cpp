@@ -2,7 +2,8 @@
 // environment, so that the command line stays the game's own:
 // FALLDOWNS_HOST=sdl (the default) opens a window, scaled as FALLDOWNS_SCALE
 // says; FALLDOWNS_HOST=headless runs the test harness with FALLDOWNS_INPUT,
-// FALLDOWNS_TRACE, FALLDOWNS_SEED and FALLDOWNS_IDLE_LIMIT.
+// FALLDOWNS_TRACE, FALLDOWNS_SEED and FALLDOWNS_IDLE_LIMIT. Both show the
+// LCD as FALLDOWNS_LCD says.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ bool HeadlessFromEnvironment(HeadlessOptions* options, std::string* error) {
     }
     options->idle_limit = std::strtod(limit, nullptr);
   }
-  return true;
+  return ParseLcdLook(std::getenv("FALLDOWNS_LCD"), &options->lcd, error);
 }
 
 // The game reports a failure in its own one line on standard output; a

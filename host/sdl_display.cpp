@@ -58,8 +58,9 @@ SdlDisplay::~SdlDisplay() {
   if (window_ && !DisplayLost()) SDL_DestroyWindow(window_);
 }
 
-bool SdlDisplay::Open(ScaleMode mode, std::string* error) {
+bool SdlDisplay::Open(ScaleMode mode, LcdLook look, std::string* error) {
   mode_ = mode;
+  look_ = look;
   // The window's own pixels, drawn by us. On X they go to the server as
   // they are; a texture would only add an upload and a copy on the
   // machine's thread. Elsewhere SDL may need one to give a window pixels.
@@ -156,8 +157,13 @@ SDL_Surface* SdlDisplay::Target(bool* whole) {
 
 // The machine's side: a changed frame, or one that must be drawn whole,
 // is handed to the presenter, which shows the latest it was given.
-bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* dac) {
+bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* machine_dac) {
   if (!shown_ || DisplayLost()) return false;
+  // The look recolours whole entries, so that an entry of the colours shown
+  // that changes still names the pixels to draw again: an element lit or
+  // put out, or entry 0 or 255, which turn every unlit segment on or off.
+  uint8_t dac[kDacBytes];
+  ShowLcdLook(look_, machine_dac, dac);
   const bool stale = stale_;
   if (!stale && std::memcmp(vram, handed_vram_, kFrameBytes) == 0 &&
       std::memcmp(dac, handed_dac_, kDacBytes) == 0) {

@@ -1,8 +1,9 @@
 // The window that stands for the VGA's graphics screen: the frame drawn
-// through the DAC into the window's own pixels, scaled as the player chose,
-// redrawing only what changed since the last present. On X the drawing and
-// the wait for the server are a thread's of their own; SDL's window calls,
-// from either thread, take turns through Hold.
+// through the DAC into the window's own pixels, in the LCD look and at the
+// scale the player chose, redrawing only what changed since the last
+// present. On X the drawing and the wait for the server are a thread's of
+// their own; SDL's window calls, from either thread, take turns through
+// Hold.
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/lcd_look.h"
 #include "host/sdl_changes.h"
 #include "host/sdl_scale.h"
 
@@ -26,7 +28,7 @@ class SdlDisplay {
   ~SdlDisplay();
 
   // Creates the window, hidden until Show. False with SDL's reason.
-  bool Open(ScaleMode mode, std::string* error);
+  bool Open(ScaleMode mode, LcdLook look, std::string* error);
 
   // The program set mode 0x13 (shown) or a text mode (hidden: the text
   // screen is the terminal).
@@ -68,6 +70,7 @@ class SdlDisplay {
   SDL_Rect surface_size_ = {};
   SDL_Surface* shadow_ = nullptr;  // drawn into when the window's is not 32-bit
   ScaleMode mode_ = ScaleMode::kSharp;
+  LcdLook look_ = LcdLook::kPlain;
   bool threaded_ = false;  // presents on a thread of their own
   FrameScaler scaler_;
   std::atomic<bool> shown_ = false;
@@ -76,7 +79,8 @@ class SdlDisplay {
   bool unmanaged_ = false;  // no window manager took the window fullscreen
   SDL_Rect windowed_ = {};  // to return to from fullscreen
 
-  // The machine's thread: the last frame handed over.
+  // The machine's thread: the last frame handed over. From the hand-over on
+  // a frame's DAC is the colours the look shows.
   uint8_t handed_vram_[kFrameBytes] = {};
   uint8_t handed_dac_[kDacBytes] = {};
 

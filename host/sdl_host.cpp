@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/lcd_look.h"
 #include "host/quit_signals.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_clock.h"
@@ -213,10 +214,11 @@ class SdlHost final : public Host {
 bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
   // FALLDOWNS_BACKGROUND=run keeps the machine going behind other windows;
   // FALLDOWNS_KEYS=position takes letters by position, as the scan codes
-  // of a US keyboard.
+  // of a US keyboard; FALLDOWNS_LCD=ghost shows the unlit segments.
   const int background = SettingFromEnvironment("FALLDOWNS_BACKGROUND", {"stand", "run"}, 0, error);
   const int keys = SettingFromEnvironment("FALLDOWNS_KEYS", {"letter", "position"}, 0, error);
-  if (background < 0 || keys < 0) {
+  LcdLook look = LcdLook::kPlain;
+  if (background < 0 || keys < 0 || !ParseLcdLook(std::getenv("FALLDOWNS_LCD"), &look, error)) {
     *bad_setting = true;
     return false;
   }
@@ -238,7 +240,7 @@ bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
   }
 
   display_ = std::make_unique<SdlDisplay>();
-  if (!display_->Open(scale, error)) return false;
+  if (!display_->Open(scale, look, error)) return false;
   gamepads_ = std::make_unique<SdlGamepads>();
   gamepads_->Open();  // without game controller support, no pads
 

@@ -1,0 +1,55 @@
+#include "host/lcd_look.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kDacBytes = 256 * 3;
+constexpr int kFirstElement = 1;
+constexpr int kLastElement = 100;
+constexpr int kPlayElement = 255;
+
+bool SameColour(const uint8_t* a, const uint8_t* b) {
+  for (int c = 0; c < 3; ++c)
+    if ((a[c] & 63) != (b[c] & 63)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseLcdLook(const char* text, LcdLook* look, std::string* error) {
+  const std::string word = text ? text : "";
+  if (word.empty() || word == "plain") {
+    *look = LcdLook::kPlain;
+  } else if (word == "ghost") {
+    *look = LcdLook::kGhost;
+  } else {
+    *error = "FALLDOWNS_LCD must be plain or ghost, not '" + word + "'";
+    return false;
+  }
+  return true;
+}
+
+void LcdUnlitShade(const uint8_t* background, uint8_t* shade) {
+  // An eighth darker: on the grey of 50 that is 44, plainly a shade of the
+  // ground, and black stays black.
+  for (int c = 0; c < 3; ++c) {
+    const int level = background[c] & 63;
+    shade[c] = uint8_t(level - (level + 4) / 8);
+  }
+}
+
+bool LcdUnlit(const uint8_t* dac, int index) {
+  static const uint8_t kLit[3] = {0, 0, 0};
+  return index >= kFirstElement && index <= kLastElement &&
+         SameColour(dac + kPlayElement * 3, kLit) && SameColour(dac + index * 3, dac);
+}
+
+void ShowLcdLook(LcdLook look, const uint8_t* dac, uint8_t* shown) {
+  std::memcpy(shown, dac, kDacBytes);
+  if (look != LcdLook::kGhost) return;
+  uint8_t shade[3];
+  LcdUnlitShade(dac, shade);
+  for (int i = kFirstElement; i <= kLastElement; ++i)
+    if (LcdUnlit(dac, i)) std::memcpy(shown + i * 3, shade, 3);
+}
