@@ -42,6 +42,18 @@ build_game() {
   }
 }
 
+# The page for the browser, in build-web/web/: the game through Debian's
+# emscripten, its build tools natively in build-web/native/.
+build_web() {
+  # Debian's emscripten finds its node modules there.
+  export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+  emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+    cmake --build "$ROOT/build-web" -j"$(nproc)" || {
+    echo "error: the web build failed (see the messages above)." >&2
+    exit 1
+  }
+}
+
 # build_checked FOLDER [CMAKE OPTIONS...]: the tests' second and third
 # builds, beside build/: the suite under the address and undefined-behaviour
 # sanitizers, and the fuzz targets with clang.
@@ -64,5 +76,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx
   strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston x11-xkb-utils)
 # The fuzz targets' clang, and valgrind for the headless runs.
 TEST_PACKAGES+=(valgrind clang-16 libclang-rt-16-dev)
+# The page for the browser: its compiler, the native tools' needs, and the
+# Python that serves it.
+WEB_PACKAGES=(emscripten cmake make g++ libpng-dev python3)
 # ./run-benchmarks runs DOSBox beside the game, on a DOS program of ours.
 BENCH_PACKAGES=(dosbox nasm)

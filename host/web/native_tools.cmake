@@ -1,0 +1,25 @@
+# The tools of the build, for the machine the build runs on: this project
+# again, configured with the building machine's compiler in
+# build-web/native/, of which only the font tool and the picture are built.
+include(ExternalProject)
+
+set(FALLDOWNS_NATIVE_DIR ${CMAKE_BINARY_DIR}/native)
+set(FALLDOWNS_NATIVE_PICTURE ${FALLDOWNS_NATIVE_DIR}/fall.pic)
+# Under make, the native build shares the outer build's jobs.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(NATIVE_BUILD $(MAKE) make_font picture)
+else()
+  set(NATIVE_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target make_font picture)
+endif()
+ExternalProject_Add(native_tools
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${FALLDOWNS_NATIVE_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DFALLDOWNS_SDL=OFF
+  BUILD_COMMAND ${NATIVE_BUILD}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${FALLDOWNS_NATIVE_DIR}/make_font ${FALLDOWNS_NATIVE_PICTURE})
+
+add_executable(make_font IMPORTED GLOBAL)
+set_target_properties(make_font PROPERTIES IMPORTED_LOCATION ${FALLDOWNS_NATIVE_DIR}/make_font)
+add_dependencies(make_font native_tools)

@@ -1,0 +1,231 @@
+// The page around the game: sizes the canvas, hands keys, focus,
+// visibility and sound to the game (falldowns.js, the game built for the
+// browser), and keeps the best score when the page goes away.
+//
+// For other ways in (touch buttons, a gamepad):
+//   falldowns.key(name, down)  a key by the headless script's name (Esc E H
+//       C S A Q F9 Left Right Up Down Space Enter, other letters by their US
+//       position, digits, F1 to F12) goes down (true) or up (false); false
+//       for a name it does not know. Keys given before the game has loaded
+//       wait for it.
+//   falldowns.toPicture(clientX, clientY)  the point of the 320x200 picture
+//       at a point of the page, {x, y} (fractions; outside the picture when
+//       outside 0..320, 0..200). The canvas's CSS box is the picture at 4:3,
+//       each picture pixel 1.2 times as tall as wide: x runs over its width
+//       0..320, y over its height 0..200.
+// The page's address may say ?scale=sharp|nearest|fill, ?keys=position and
+// ?volume=N, as FALLDOWNS_SCALE, FALLDOWNS_KEYS and FALLDOWNS_VOLUME do.
+//
+//   falldowns.ready  true once the game runs; falldowns.ended, once it has
+//       ended; falldowns.frames counts the canvas's presents.
+(function () {
+  'use strict';
+
+  var canvas = document.getElementById('screen');
+  var stage = document.getElementById('stage');
+  var params = new URLSearchParams(window.location.search);
+  var pending = [];  // keys that came before the game
+  var printed = [];  // what the game wrote on its text screen
+  var audio = null;
+  var audioResting = false;
+
+  var page = window.falldowns = {
+    ready: false,
+    ended: false,
+    frames: 0,
+    key: function (name, down) {
+      startAudio();
+      if (page.ended) return false;
+      if (!page.ready) {
+        pending.push([String(name), !!down]);
+        return true;
+      }
+      return Module._web_named_key(text(String(name), 0), down ? 1 : 0) !== 0;
+    },
+    toPicture: function (clientX, clientY) {
+      var box = canvas.getBoundingClientRect();
+      return {
+        x: (clientX - box.left) / box.width * 320,
+        y: (clientY - box.top) / box.height * 200,
+      };
+    },
+    toggleFullscreen: toggleFullscreen,
+    // The game's own calls.
+    _presented: function () {
+      page.frames++;
+      if (page.frames === 1) {
+        var loading = document.getElementById('loading');
+        if (loading) loading.remove();
+      }
+    },
+    _audioRest: function (resting) {
+      audioResting = resting;
+      if (!audio) return;
+      if (resting) {
+        audio.suspend();
+      } else if (!document.hidden) {
+        audio.resume();
+      }
+    },
+    _ended: function (code) {
+      page.ended = true;
+      if (audio) audio.suspend();
+      var text = printed.join('\n').replace(/\s+$/, '');
+      if (code !== 0) text += (text ? '\n\n' : '') + 'The game ended with code ' + code + '.';
+      document.getElementById('ended-text').textContent = text || 'The game has ended.';
+      document.getElementById('ended').hidden = false;
+      document.getElementById('again').focus();
+    },
+  };
+
+  // The canvas: the largest 4:3 box in the stage, its store at the
+  // screen's own pixels, so that the picture is scaled once, by the game.
+  function fit() {
+    var width = stage.clientWidth, height = stage.clientHeight;
+    if (width * 3 > height * 4) {
+      width = height * 4 / 3;
+    } else {
+      height = width * 3 / 4;
+    }
+    width = Math.max(1, Math.floor(width));
+    height = Math.max(1, Math.floor(height));
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    var ratio = window.devicePixelRatio || 1;
+    var pixelsWide = Math.max(1, Math.round(width * ratio));
+    var pixelsHigh = Math.max(1, Math.round(height * ratio));
+    if (page.ready) Module._web_resize(pixelsWide, pixelsHigh);
+  }
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
+  window.addEventListener('resize', fit);
+  fit();
+
+  function toggleFullscreen() {
+    var root = document.documentElement;
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    } else if (root.requestFullscreen) {
+      root.requestFullscreen().catch(function () {});
+    } else if (root.webkitRequestFullscreen) {
+      root.webkitRequestFullscreen();
+    }
+  }
+  document.getElementById('fullscreen').addEventListener('click', function (event) {
+    startAudio();
+    toggleFullscreen();
+    event.currentTarget.blur();
+    canvas.focus();
+  });
+  document.getElementById('again').addEventListener('click', function () {
+    window.location.reload();
+  });
+
+  // Sound may start only after a gesture of the player's: the first key
+  // or tap. ?volume=N (0 to 100) as FALLDOWNS_VOLUME.
+  function volume() {
+    var text = params.get('volume');
+    if (text === null || text === '') return 30;
+    var value = Number(text);
+    return /^\d{1,3}$/.test(text) && value <= 100 ? value : 30;
+  }
+  function startAudio() {
+    if (audio || !page.ready || page.ended) return;
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || volume() === 0) return;
+    var context;
+    try {
+      context = new Context();
+    } catch (e) {
+      return;
+    }
+    var size = 1024;
+    if (!Module._web_audio_open(context.sampleRate, size, volume())) {
+      context.close();
+      return;
+    }
+    audio = context;
+    var node = context.createScriptProcessor(size, 0, 1);
+    node.onaudioprocess = function (event) {
+      var out = event.outputBuffer.getChannelData(0);
+      var at = Module._web_audio_fill(out.length);
+      if (!at) {
+        out.fill(0);
+        return;
+      }
+      out.set(HEAPF32.subarray(at >> 2, (at >> 2) + out.length));
+    };
+    node.connect(context.destination);
+    if (!audioResting && !document.hidden) context.resume();
+  }
+
+  // Text for the game's calls, in its two text slots. Not through
+  // Module.ccall: while the game waits, it takes every call for one that
+  // waits too and hands back a promise.
+  function text(value, slot) {
+    var at = Module._web_text(slot);
+    Module.stringToUTF8(value, at, 64);
+    return at;
+  }
+
+  // Keys: the game's own keys and the fullscreen keys are the page's; all
+  // others, and any with Ctrl or a system key, are the browser's as well.
+  function key(event, down) {
+    if (down) startAudio();
+    if (!page.ready || page.ended || event.isComposing) return;
+    var flags = Module._web_key(text(event.code || '', 0), text(event.key || '', 1), down ? 1 : 0,
+                                event.repeat ? 1 : 0, event.altKey ? 1 : 0,
+                                event.ctrlKey || event.metaKey ? 1 : 0);
+    if (flags & 1) event.preventDefault();
+    if (flags & 2) toggleFullscreen();
+  }
+  window.addEventListener('keydown', function (event) { key(event, true); });
+  window.addEventListener('keyup', function (event) { key(event, false); });
+  // Keys held while the page loses the keyboard are let go.
+  window.addEventListener('blur', function () {
+    if (page.ready && !page.ended) Module._web_blur();
+  });
+  ['pointerdown', 'touchstart'].forEach(function (type) {
+    window.addEventListener(type, startAudio, {passive: true});
+  });
+
+  // The game stands still while the page is hidden, and the best score so
+  // far is kept whenever it is hidden or goes.
+  function keepScore() {
+    if (page.ready) Module._web_keep_score();
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (!page.ready) return;
+    if (document.hidden) keepScore();
+    if (page.ended) return;
+    Module._web_visible(document.hidden ? 0 : 1);
+    if (audio) {
+      if (document.hidden) {
+        audio.suspend();
+      } else if (!audioResting) {
+        audio.resume();
+      }
+    }
+  });
+  window.addEventListener('pagehide', keepScore);
+
+  var scales = {sharp: 0, nearest: 1, fill: 2};
+
+  window.Module = {
+    canvas: canvas,
+    print: function (text) { printed.push(text); },
+    printErr: function (text) { console.warn(text); },
+    onRuntimeInitialized: function () {
+      // Runs before the game's main: the host is made there, so the first
+      // calls wait for it.
+      setTimeout(function () {
+        page.ready = true;
+        fit();
+        var scale = params.get('scale');
+        if (scale in scales) Module._web_scale(scales[scale]);
+        if (params.get('keys') === 'position') Module._web_keys_by_position();
+        if (document.hidden) Module._web_visible(0);
+        pending.splice(0).forEach(function (entry) { page.key(entry[0], entry[1]); });
+      }, 0);
+    },
+  };
+})();

@@ -1,0 +1,285 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+// A keyboard's serial link sends a byte in about a millisecond.
+constexpr uint64_t kKeyByteCycles = kMachineHz / 1000;
+// While the machine stands still the page looks again this often.
+constexpr unsigned kUnseenWaitMs = 100;
+
+WebHost* ThePage = nullptr;
+
+// clang-format off
+// Draws the rectangle (x, y, w, h) of the canvas's pixels (width x height,
+// RGBA bytes at `pixels`), sizing the canvas's store to them first.
+EM_JS(void, JsPresent, (const void* pixels, int width, int height, int x, int y, int w, int h), {
+  var canvas = document.getElementById('screen');
+  if (!canvas) return;
+  if (canvas.width != width || canvas.height != height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
+                            width, height);
+  canvas.getContext('2d').putImageData(image, 0, 0, x, y, w, h);
+  if (window.falldowns && window.falldowns._presented) window.falldowns._presented();
+});
+
+// The audio context sleeps while the speaker rests, and wakes for its next
+// change.
+EM_JS(void, JsAudioRest, (int resting), {
+  if (window.falldowns && window.falldowns._audioRest) window.falldowns._audioRest(!!resting);
+});
+// clang-format on
+
+}  // namespace
+
+WebHost::WebHost() {
+  start_ms_ = emscripten_get_now();
+  ThePage = this;
+}
+
+WebHost::~WebHost() {
+  if (ThePage == this) ThePage = nullptr;
+}
+
+int64_t WebHost::WallNow() const {
+  return int64_t(std::llround((emscripten_get_now() - start_ms_) * 1e6));
+}
+
+uint64_t WebHost::Now() {
+  return clock_.Now(WallNow());
+}
+
+// Machine time follows the page's clock but is never carried past the
+// deadline; a late wake-up catches up event by event. Every wait yields to
+// the browser, which delivers the page's events meanwhile: a key cuts the
+// wait short.
+uint64_t WebHost::WaitUntil(uint64_t deadline) {
+  uint64_t now = Now();
+  while (now < deadline) {
+    if (clock_.Standing()) {
+      emscripten_sleep(kUnseenWaitMs);
+      now = Now();
+      continue;
+    }
+    uint64_t wake = deadline;
+    if (!keys_.empty()) {
+      if (keys_.front().time <= now) break;
+      wake = std::min(wake, keys_.front().time);
+    }
+    const size_t queued = keys_.size();
+    const int64_t wait = clock_.WallTime(wake) - WallNow();
+    emscripten_sleep(unsigned(std::max<int64_t>(0, (wait + 999999) / 1000000)));
+    now = Now();
+    if (keys_.size() != queued) break;
+  }
+  return std::min(now, deadline);
+}
+
+bool WebHost::TakeKeyByte(uint64_t now, uint8_t& byte) {
+  if (keys_.empty() || keys_.front().time > now) return false;
+  byte = keys_.front().byte;
+  keys_.pop_front();
+  return true;
+}
+
+TimeOfDay WebHost::Clock() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local = {};
+  localtime_r(&seconds, &local);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  return {uint8_t(local.tm_hour), uint8_t(local.tm_min), uint8_t(local.tm_sec),
+          uint8_t(ms % 1000 / 10)};
+}
+
+void WebHost::Retrace(uint64_t /*time*/, const uint8_t* vram, const uint8_t* dac) {
+  vram_ = vram;
+  dac_ = dac;
+  if (graphics_) Present(stale_);
+}
+
+void WebHost::ModeSet(uint64_t /*time*/, uint8_t mode) {
+  // The canvas stands for the VGA's graphics screen; what the game leaves
+  // on the text screen, the page shows when the game has ended.
+  graphics_ = mode == 0x13;
+  stale_ = true;
+}
+
+// Only what changed since the last present is drawn again, unless the
+// canvas lost its pixels.
+void WebHost::Present(bool whole) {
+  if (!vram_ || width_ <= 0 || height_ <= 0) return;
+  if (whole) {
+    changes_.Take(vram_, dac_);
+  } else if (!changes_.Find(vram_, dac_)) {
+    return;
+  }
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    uint32_t colour = 0xFF000000;  // opaque; the canvas's bytes are red, green, blue, alpha
+    for (int c = 0; c < 3; ++c) {
+      const int six = dac_[i * 3 + c] & 63;
+      colour |= uint32_t(six << 2 | six >> 4) << (8 * c);  // 6 bits widened to 8
+    }
+    colours[i] = colour;
+  }
+  scaler_.Fit(width_, height_, scale_);
+  uint8_t* pixels = reinterpret_cast<uint8_t*>(pixels_.data());
+  if (whole) {
+    std::fill(pixels_.begin(), pixels_.end(), 0xFF000000);
+    scaler_.Draw(vram_, colours, {0, 0, kFrameWidth, kFrameHeight}, pixels, width_ * 4);
+    JsPresent(pixels, width_, height_, 0, 0, width_, height_);
+  } else {
+    for (const ScaleRect& area : changes_.areas()) {
+      const ScaleRect out = scaler_.Draw(vram_, colours, area, pixels, width_ * 4);
+      if (out.w > 0 && out.h > 0) JsPresent(pixels, width_, height_, out.x, out.y, out.w, out.h);
+    }
+  }
+  stale_ = false;
+}
+
+void WebHost::Speaker(uint64_t time, uint32_t divisor) {
+  if (!wave_) return;
+  wave_->Change(time, divisor);
+  if (resting_) {
+    resting_ = false;
+    wave_->Resume();
+    JsAudioRest(0);
+  }
+}
+
+// Each key reaches the machine when the page hears it; its bytes follow a
+// millisecond apart, as a keyboard sends them, and never overtake the bytes
+// already sent.
+void WebHost::QueueKeyBytes(const WebKeyBytes& out) {
+  uint64_t time = std::max(Now(), next_key_byte_);
+  for (int i = 0; i < out.count; ++i, time += kKeyByteCycles) keys_.push_back({time, out.bytes[i]});
+  if (out.count > 0) next_key_byte_ = time;
+}
+
+int WebHost::Key(const char* code, const char* key, bool down, bool repeat, bool alt,
+                 bool shortcut) {
+  const WebKeyBytes out = keyboard_.Event(code, key, down, repeat, alt, shortcut);
+  QueueKeyBytes(out);
+  return (out.taken ? 1 : 0) | (out.toggle_fullscreen ? 2 : 0);
+}
+
+bool WebHost::NamedKey(const char* name, bool down) {
+  const int index = WebNamedKeyIndex(name);
+  if (index < 0) return false;
+  QueueKeyBytes(keyboard_.Event(index, down, false, false));
+  return true;
+}
+
+// The page lost the keyboard: what was held is let go, as its releases go
+// elsewhere.
+void WebHost::Blur() {
+  keyboard_.ReleaseAll([this](const WebKeyBytes& out) { QueueKeyBytes(out); });
+}
+
+// The machine runs only while a player can see it: it stands still while
+// the page is hidden (another tab, a minimised window, a locked phone).
+void WebHost::Visible(bool visible) {
+  if (visible != clock_.Standing()) return;
+  const int64_t wall = WallNow();
+  if (visible) {
+    clock_.GoOn(wall);
+    if (wave_) wave_->Resume();
+  } else {
+    clock_.StandStill(wall);
+  }
+}
+
+void WebHost::Resize(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+  pixels_.assign(size_t(width_) * height_, 0xFF000000);
+  // Drawn again at once: a resized canvas has lost its pixels, and a
+  // standing or ended machine sends no retrace.
+  if (graphics_) Present(true);
+}
+
+void WebHost::SetScale(ScaleMode mode) {
+  scale_ = mode;
+  if (graphics_) Present(true);
+}
+
+bool WebHost::OpenAudio(int rate, int buffer_samples, int volume) {
+  if (wave_ || volume <= 0 || volume > 100 || rate < 8000 || buffer_samples <= 0) return false;
+  wave_ = std::make_unique<SdlSpeakerWave>(rate, buffer_samples, VolumeAmplitude(volume));
+  return true;
+}
+
+// The next `count` samples for the audio context, from -1 to 1.
+const float* WebHost::FillAudio(int count) {
+  if (!wave_ || count <= 0) return nullptr;
+  samples_.resize(size_t(count));
+  audio_.resize(size_t(count));
+  wave_->Render(Now(), samples_.data(), count);
+  for (int i = 0; i < count; ++i) audio_[i] = float(samples_[i]) / 32768.0f;
+  if (wave_->Resting() && !resting_) {
+    resting_ = true;
+    JsAudioRest(1);
+  }
+  return audio_.data();
+}
+
+// The page's ways in, called from its JavaScript while the game waits.
+extern "C" {
+
+// Room for the page's text arguments: two slots of 64 bytes.
+EMSCRIPTEN_KEEPALIVE char* web_text(int slot) {
+  static char slots[2][64];
+  return slots[slot & 1];
+}
+
+EMSCRIPTEN_KEEPALIVE int web_key(const char* code, const char* key, int down, int repeat, int alt,
+                                 int shortcut) {
+  return ThePage ? ThePage->Key(code, key, down, repeat, alt, shortcut) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_named_key(const char* name, int down) {
+  return ThePage && ThePage->NamedKey(name, down);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_blur() {
+  if (ThePage) ThePage->Blur();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_visible(int visible) {
+  if (ThePage) ThePage->Visible(visible != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
+  if (ThePage) ThePage->Resize(width, height);
+}
+
+// 0 sharp, 1 nearest, 2 fill, as FALLDOWNS_SCALE.
+EMSCRIPTEN_KEEPALIVE void web_scale(int mode) {
+  if (ThePage && mode >= 0 && mode <= 2) ThePage->SetScale(ScaleMode(mode));
+}
+
+// Letters by position, as on a US keyboard, as FALLDOWNS_KEYS=position.
+EMSCRIPTEN_KEEPALIVE void web_keys_by_position() {
+  if (ThePage) ThePage->KeysByPosition();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_audio_open(int rate, int buffer_samples, int volume) {
+  return ThePage && ThePage->OpenAudio(rate, buffer_samples, volume);
+}
+
+EMSCRIPTEN_KEEPALIVE const float* web_audio_fill(int count) {
+  return ThePage ? ThePage->FillAudio(count) : nullptr;
+}
+
+}  // extern "C"

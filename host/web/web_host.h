@@ -1,0 +1,77 @@
+// The page in which a person plays: a canvas, Web Audio, the page's keys and
+// the wall clock behind the Host interface. The game runs on the page's own
+// thread; every wait yields to the browser (emscripten_sleep), which then
+// delivers the page's events through the web_ functions in web_host.cpp.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "host/host.h"
+#include "host/sdl_changes.h"
+#include "host/sdl_clock.h"
+#include "host/sdl_scale.h"
+#include "host/sdl_wave.h"
+#include "host/web/web_keys.h"
+
+class WebHost final : public Host {
+ public:
+  WebHost();
+  ~WebHost() override;
+
+  uint64_t Now() override;
+  uint64_t WaitUntil(uint64_t deadline) override;
+  bool TakeKeyByte(uint64_t now, uint8_t& byte) override;
+  bool QuitRequested() override { return false; }  // a page is closed with the game in it
+  TimeOfDay Clock() override;
+  void Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) override;
+  void ModeSet(uint64_t time, uint8_t mode) override;
+  void Speaker(uint64_t time, uint32_t divisor) override;
+
+  // The page's events.
+  int Key(const char* code, const char* key, bool down, bool repeat, bool alt, bool shortcut);
+  bool NamedKey(const char* name, bool down);
+  void Blur();
+  void Visible(bool visible);
+  void Resize(int width, int height);
+  void SetScale(ScaleMode mode);
+  void KeysByPosition() { keyboard_ = WebKeyboard(false); }
+  bool OpenAudio(int rate, int buffer_samples, int volume);
+  const float* FillAudio(int count);
+
+ private:
+  struct KeyByte {
+    uint64_t time;
+    uint8_t byte;
+  };
+
+  int64_t WallNow() const;
+  void QueueKeyBytes(const WebKeyBytes& out);
+  void Present(bool whole);
+
+  SdlClock clock_;
+  double start_ms_ = 0;  // the page's clock at start
+
+  WebKeyboard keyboard_;
+  std::deque<KeyByte> keys_;
+  uint64_t next_key_byte_ = 0;  // the keyboard's link is free again from then
+
+  // The canvas's pixels, and the frame last shown in them.
+  int width_ = 0, height_ = 0;
+  ScaleMode scale_ = ScaleMode::kSharp;
+  std::vector<uint32_t> pixels_;
+  FrameScaler scaler_;
+  FrameChanges changes_;
+  const uint8_t* vram_ = nullptr;  // the machine's, as the last retrace found them
+  const uint8_t* dac_ = nullptr;
+  bool stale_ = true;  // the canvas needs the whole frame again
+  bool graphics_ = false;
+
+  // The speaker, once the page may play sound (after the first key or tap).
+  std::unique_ptr<SdlSpeakerWave> wave_;
+  std::vector<int16_t> samples_;
+  std::vector<float> audio_;
+  bool resting_ = false;  // the audio context is suspended while the speaker rests
+};
