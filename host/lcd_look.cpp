@@ -9,10 +9,17 @@ constexpr int kFirstElement = 1;
 constexpr int kLastElement = 100;
 constexpr int kPlayElement = 255;
 
+// As the screen shows them: the DAC's six bits.
 bool SameColour(const uint8_t* a, const uint8_t* b) {
   for (int c = 0; c < 3; ++c)
     if ((a[c] & 63) != (b[c] & 63)) return false;
   return true;
+}
+
+// Element 255 is lit only while a game is played.
+bool InPlay(const uint8_t* dac) {
+  static const uint8_t kLit[3] = {0, 0, 0};
+  return SameColour(dac + kPlayElement * 3, kLit);
 }
 
 }  // namespace
@@ -39,17 +46,11 @@ void LcdUnlitShade(const uint8_t* background, uint8_t* shade) {
   }
 }
 
-bool LcdUnlit(const uint8_t* dac, int index) {
-  static const uint8_t kLit[3] = {0, 0, 0};
-  return index >= kFirstElement && index <= kLastElement &&
-         SameColour(dac + kPlayElement * 3, kLit) && SameColour(dac + index * 3, dac);
-}
-
 void ShowLcdLook(LcdLook look, const uint8_t* dac, uint8_t* shown) {
   std::memcpy(shown, dac, kDacBytes);
-  if (look != LcdLook::kGhost) return;
+  if (look != LcdLook::kGhost || !InPlay(dac)) return;
   uint8_t shade[3];
   LcdUnlitShade(dac, shade);
   for (int i = kFirstElement; i <= kLastElement; ++i)
-    if (LcdUnlit(dac, i)) std::memcpy(shown + i * 3, shade, 3);
+    if (SameColour(dac + i * 3, dac)) std::memcpy(shown + i * 3, shade, 3);
 }

@@ -18,15 +18,12 @@ bool ParseLcdLook(const char* text, LcdLook* look, std::string* error);
 // (6-bit red, green, blue): faintly darker, far from a lit segment's black.
 void LcdUnlitShade(const uint8_t* background, uint8_t* shade);
 
-// Whether entry `index` of `dac` is an unlit segment in the ghost look: an
-// element of 1..100 that holds the background's colour (entry 0's) while
-// element 255, lit only in play, is lit (black). On the title and credits
-// 255 is unlit, so their calm ground stays as it is.
-bool LcdUnlit(const uint8_t* dac, int index);
-
 // The colours the player sees: the 256 entries of `dac` (6-bit red, green,
-// blue) as `look` shows them, into `shown`. The look depends on the
-// entries alone, so a host draws the frame through `shown` as it draws it
-// through the DAC, and an entry of `shown` that changes tells which pixels
-// must be drawn again.
+// blue) as `look` shows them, into `shown`. In the ghost look, while
+// element 255, lit only in play, is lit (black), each element of 1..100
+// that holds the background's colour (entry 0's) is an unlit segment and
+// takes the unlit shade; on the title and credits 255 is unlit, so their
+// calm ground stays as it is. The look depends on the entries alone, so a
+// host draws the frame through `shown` as it draws it through the DAC, and
+// an entry of `shown` that changes tells which pixels to draw again.
 void ShowLcdLook(LcdLook look, const uint8_t* dac, uint8_t* shown);
