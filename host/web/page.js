@@ -13,8 +13,9 @@
 //       outside 0..320, 0..200). The canvas's CSS box is the picture at 4:3,
 //       each picture pixel 1.2 times as tall as wide: x runs over its width
 //       0..320, y over its height 0..200.
-// The page's address may say ?scale=sharp|nearest|fill, ?keys=position and
-// ?volume=N, as FALLDOWNS_SCALE, FALLDOWNS_KEYS and FALLDOWNS_VOLUME do.
+// The page's address may say ?lcd=ghost, ?scale=sharp|nearest|fill,
+// ?keys=position and ?volume=N (joined by &), as FALLDOWNS_LCD,
+// FALLDOWNS_SCALE, FALLDOWNS_KEYS and FALLDOWNS_VOLUME do.
 //
 //   falldowns.ready  true once the game runs; falldowns.ended, once it has
 //       ended; falldowns.frames counts the canvas's presents.
@@ -206,7 +207,15 @@
       }
     }
   });
-  window.addEventListener('pagehide', keepScore);
+  // A page that goes for good ends the game through its shutdown, as a
+  // closed window does, so that the round being played counts too; one
+  // kept for the way back (persisted) plays on when it comes back.
+  window.addEventListener('pagehide', function (event) {
+    keepScore();
+    if (!page.ready || page.ended || event.persisted) return;
+    Module._web_close();
+    if (Module.falldownsWake) Module.falldownsWake();
+  });
 
   var scales = {sharp: 0, nearest: 1, fill: 2};
 
@@ -223,6 +232,7 @@
         var scale = params.get('scale');
         if (scale in scales) Module._web_scale(scales[scale]);
         if (params.get('keys') === 'position') Module._web_keys_by_position();
+        if (params.get('lcd') === 'ghost') Module._web_lcd(1);
         if (document.hidden) Module._web_visible(0);
         pending.splice(0).forEach(function (entry) { page.key(entry[0], entry[1]); });
       }, 0);

@@ -16,6 +16,13 @@ constexpr unsigned kUnseenWaitMs = 100;
 
 WebHost* ThePage = nullptr;
 
+}  // namespace
+
+// The page's wait: web_library.js.
+extern "C" void web_sleep(unsigned ms);
+
+namespace {
+
 // clang-format off
 // Draws the rectangle (x, y, w, h) of the canvas's pixels (width x height,
 // RGBA bytes at `pixels`), sizing the canvas's store to them first.
@@ -61,12 +68,15 @@ uint64_t WebHost::Now() {
 // Machine time follows the page's clock but is never carried past the
 // deadline; a late wake-up catches up event by event. Every wait yields to
 // the browser, which delivers the page's events meanwhile: a key cuts the
-// wait short.
+// wait short. A page that is closing has no time to give: the machine runs
+// to its end at once.
 uint64_t WebHost::WaitUntil(uint64_t deadline) {
+  if (closing_) return deadline;
   uint64_t now = Now();
   while (now < deadline) {
+    if (closing_) return deadline;
     if (clock_.Standing()) {
-      emscripten_sleep(kUnseenWaitMs);
+      web_sleep(kUnseenWaitMs);
       now = Now();
       continue;
     }
@@ -77,7 +87,7 @@ uint64_t WebHost::WaitUntil(uint64_t deadline) {
     }
     const size_t queued = keys_.size();
     const int64_t wait = clock_.WallTime(wake) - WallNow();
-    emscripten_sleep(unsigned(std::max<int64_t>(0, (wait + 999999) / 1000000)));
+    web_sleep(unsigned(std::max<int64_t>(0, (wait + 999999) / 1000000)));
     now = Now();
     if (keys_.size() != queued) break;
   }
@@ -119,16 +129,20 @@ void WebHost::ModeSet(uint64_t /*time*/, uint8_t mode) {
 // canvas lost its pixels.
 void WebHost::Present(bool whole) {
   if (!vram_ || width_ <= 0 || height_ <= 0) return;
+  // The look recolours whole entries, so an entry of the colours shown
+  // that changes still names the pixels to draw again.
+  uint8_t dac[FrameChanges::kDacBytes];
+  ShowLcdLook(look_, dac_, dac);
   if (whole) {
-    changes_.Take(vram_, dac_);
-  } else if (!changes_.Find(vram_, dac_)) {
+    changes_.Take(vram_, dac);
+  } else if (!changes_.Find(vram_, dac)) {
     return;
   }
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
     uint32_t colour = 0xFF000000;  // opaque; the canvas's bytes are red, green, blue, alpha
     for (int c = 0; c < 3; ++c) {
-      const int six = dac_[i * 3 + c] & 63;
+      const int six = dac[i * 3 + c] & 63;
       colour |= uint32_t(six << 2 | six >> 4) << (8 * c);  // 6 bits widened to 8
     }
     colours[i] = colour;
@@ -214,6 +228,11 @@ void WebHost::SetScale(ScaleMode mode) {
   if (graphics_) Present(true);
 }
 
+void WebHost::SetLook(LcdLook look) {
+  look_ = look;
+  if (graphics_) Present(true);
+}
+
 bool WebHost::OpenAudio(int rate, int buffer_samples, int volume) {
   if (wave_ || volume <= 0 || volume > 100 || rate < 8000 || buffer_samples <= 0) return false;
   wave_ = std::make_unique<SdlSpeakerWave>(rate, buffer_samples, VolumeAmplitude(volume));
@@ -260,6 +279,12 @@ EMSCRIPTEN_KEEPALIVE void web_visible(int visible) {
   if (ThePage) ThePage->Visible(visible != 0);
 }
 
+// The page is closing: the game ends through its shutdown, as when its
+// window is closed, once the page wakes it.
+EMSCRIPTEN_KEEPALIVE void web_close() {
+  if (ThePage) ThePage->Close();
+}
+
 EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
   if (ThePage) ThePage->Resize(width, height);
 }
@@ -267,6 +292,11 @@ EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
 // 0 sharp, 1 nearest, 2 fill, as FALLDOWNS_SCALE.
 EMSCRIPTEN_KEEPALIVE void web_scale(int mode) {
   if (ThePage && mode >= 0 && mode <= 2) ThePage->SetScale(ScaleMode(mode));
+}
+
+// 0 plain, 1 ghost, as FALLDOWNS_LCD.
+EMSCRIPTEN_KEEPALIVE void web_lcd(int look) {
+  if (ThePage && look >= 0 && look <= 1) ThePage->SetLook(LcdLook(look));
 }
 
 // Letters by position, as on a US keyboard, as FALLDOWNS_KEYS=position.

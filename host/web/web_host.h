@@ -1,7 +1,8 @@
 // The page in which a person plays: a canvas, Web Audio, the page's keys and
 // the wall clock behind the Host interface. The game runs on the page's own
-// thread; every wait yields to the browser (emscripten_sleep), which then
-// delivers the page's events through the web_ functions in web_host.cpp.
+// thread; every wait yields to the browser (web_sleep, in web_library.js),
+// which then delivers the page's events through the web_ functions in
+// web_host.cpp.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/lcd_look.h"
 #include "host/sdl_changes.h"
 #include "host/sdl_clock.h"
 #include "host/sdl_scale.h"
@@ -24,7 +26,7 @@ class WebHost final : public Host {
   uint64_t Now() override;
   uint64_t WaitUntil(uint64_t deadline) override;
   bool TakeKeyByte(uint64_t now, uint8_t& byte) override;
-  bool QuitRequested() override { return false; }  // a page is closed with the game in it
+  bool QuitRequested() override { return closing_; }
   TimeOfDay Clock() override;
   void Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) override;
   void ModeSet(uint64_t time, uint8_t mode) override;
@@ -34,9 +36,11 @@ class WebHost final : public Host {
   int Key(const char* code, const char* key, bool down, bool repeat, bool alt, bool shortcut);
   bool NamedKey(const char* name, bool down);
   void Blur();
+  void Close() { closing_ = true; }
   void Visible(bool visible);
   void Resize(int width, int height);
   void SetScale(ScaleMode mode);
+  void SetLook(LcdLook look);
   void KeysByPosition() { keyboard_ = WebKeyboard(false); }
   bool OpenAudio(int rate, int buffer_samples, int volume);
   const float* FillAudio(int count);
@@ -52,6 +56,7 @@ class WebHost final : public Host {
   void Present(bool whole);
 
   SdlClock clock_;
+  bool closing_ = false;
   double start_ms_ = 0;  // the page's clock at start
 
   WebKeyboard keyboard_;
@@ -61,6 +66,7 @@ class WebHost final : public Host {
   // The canvas's pixels, and the frame last shown in them.
   int width_ = 0, height_ = 0;
   ScaleMode scale_ = ScaleMode::kSharp;
+  LcdLook look_ = LcdLook::kPlain;
   std::vector<uint32_t> pixels_;
   FrameScaler scaler_;
   FrameChanges changes_;
