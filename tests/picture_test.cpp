@@ -177,14 +177,54 @@ TEST_F(PictureTest, FiguresFallDownTheirLaneIntoTheCatchersBasket) {
     }
     EXPECT_EQ(catcher.top, Of(kCatcherIndex + 1).top) << "the catchers stand in one row";
   }
-  // The hold loop lies beside lane 3's path, below where figures enter.
+  // The hold loop lies beside lane 3's path, below where figures enter, on
+  // a bounce: cell 5 high over cell 4.
   Extent path;
   for (int cell = 1; cell <= 3; ++cell) path.Add(Of(LaneCellIndex(3, cell)));
   for (int cell = 4; cell <= 5; ++cell) {
     const Extent& loop = Of(LaneCellIndex(3, cell));
     EXPECT_GT(loop.left, path.right) << "cell " << cell;
     EXPECT_GT(loop.top, Of(LaneCellIndex(3, 1)).top) << "cell " << cell;
-    EXPECT_LT(loop.bottom, Of(LaneCellIndex(3, 3)).top) << "cell " << cell;
+  }
+  const Extent &low = Of(LaneCellIndex(3, 4)), &high = Of(LaneCellIndex(3, 5));
+  EXPECT_LT(high.bottom, low.top);
+  EXPECT_GT(high.right, low.X());
+  EXPECT_LT(high.left, low.X());
+}
+
+// Cells judged after the same number of advances of their lane share a
+// height (the middle of their outlines), so the lowest figure is the next
+// one to land; each lane begins on a board of the play-only print.
+TEST_F(PictureTest, HeightShowsTheStepsAFigureHasToGo) {
+  const int last[4] = {0, 5, 4, 3};  // the cell each lane is judged in
+  double row_of[6] = {};
+  for (int steps = 1; steps <= 5; ++steps) {
+    SCOPED_TRACE("steps " + std::to_string(steps));
+    int cells = 0;
+    for (int lane = 1; lane <= 3; ++lane) {
+      const int cell = last[lane] + 1 - steps;
+      if (cell < 1) continue;
+      const Extent& figure = Of(LaneCellIndex(lane, cell));
+      const double middle = (figure.top + figure.bottom) / 2.0;
+      if (cells++ == 0) row_of[steps] = middle;
+      EXPECT_NEAR(middle, row_of[steps], 0.5) << "lane " << lane << " cell " << cell;
+    }
+    EXPECT_EQ(cells, steps == 5 ? 1 : steps == 4 ? 2 : 3);
+    if (steps > 1) {
+      EXPECT_LT(row_of[steps], row_of[steps - 1] - 10) << "more steps sit higher";
+    }
+  }
+  for (int lane = 1; lane <= 3; ++lane) {
+    SCOPED_TRACE("lane " + std::to_string(lane));
+    // The figure about to be judged floats right over the net.
+    const Extent& landing = Of(LaneCellIndex(lane, last[lane]));
+    EXPECT_LE(Of(kCatcherIndex + lane).top - landing.bottom, 4);
+    // The first stands with every foot on its board.
+    const Extent& first = Of(LaneCellIndex(lane, 1));
+    for (int x = first.left; x <= first.right; ++x)
+      if (Pixel(x, first.bottom) == LaneCellIndex(lane, 1)) {
+        EXPECT_EQ(Pixel(x, first.bottom + 1), kPlayOnlyIndex) << "at " << x;
+      }
   }
 }
 
@@ -210,47 +250,41 @@ TEST_F(PictureTest, AMissedFigureLandsUnderItsLaneAndRunsOffToTheLeft) {
 struct Text {
   int x, y;
   std::string text;
-  bool in_play;   // drawn over lit elements
-  int crossings;  // colour changes allowed along a row of its ground
+  bool in_play;  // drawn while elements are lit
 };
 
 const Text kTexts[] = {
-    {95, 10, "KOR PRODUCTIONS", false, 0},
-    {125, 30, "presents", false, 0},
-    {121, 60, "FALLDOWNS", false, 0},
-    {60, 100, "[E]asy game", false, 0},
-    {60, 120, "[C]redits", false, 0},
-    {180, 100, "[H]ard game", false, 0},
-    {180, 120, "[Q]uit", false, 0},
-    {125, 155, "High: -32768", false, 0},
-    // The one line wider than the LCD crosses its frame on either side.
-    {10, 100, "programming and graphics by Oda Brix", false, 8},
-    {95, 130, "22 January 2001", false, 0},
-    {112, 160, "version 1.1", false, 0},
-    {130, 95, "Pause", true, 0},
-    {120, 95, "Game Over", true, 0},
+    {95, 10, "KOR PRODUCTIONS", false},
+    {125, 30, "presents", false},
+    {121, 60, "FALLDOWNS", false},
+    {60, 100, "[E]asy game", false},
+    {60, 120, "[C]redits", false},
+    {180, 100, "[H]ard game", false},
+    {180, 120, "[Q]uit", false},
+    {125, 155, "High: -32768", false},
+    {10, 100, "programming and graphics by Oda Brix", false},  // wider than the LCD
+    {95, 130, "22 January 2001", false},
+    {112, 160, "version 1.1", false},
+    {130, 95, "Pause", true},
+    {120, 95, "Game Over", true},
 };
 
+// Under every text, glyphs and shadow, lies plain background: elements,
+// hidden on the title and credits screens, show as the background there;
+// under "Pause" and "Game Over", drawn in play, there is no element at all.
 TEST_F(PictureTest, TextsFallOnCalmGround) {
   for (const Text& text : kTexts) {
     SCOPED_TRACE(text.text);
     const int left = text.x + 8, right = text.x + 8 * int(text.text.size()) + 8;
-    for (int y = text.y; y <= text.y + 16; ++y) {
-      int crossings = 0;
+    for (int y = text.y; y <= text.y + 16; ++y)
       for (int x = left; x <= right; ++x) {
         const uint8_t index = Pixel(x, y);
-        // Hidden elements show the background, as on the title screen.
-        const uint8_t seen = IsElement(index) ? kBackgroundIndex : index;
-        if (x > left && seen != (IsElement(Pixel(x - 1, y)) ? 0 : Pixel(x - 1, y))) ++crossings;
-        if (text.crossings == 0) {
-          ASSERT_EQ(seen, kBackgroundIndex) << "at " << x << "," << y;
-        }
         if (text.in_play) {
-          ASSERT_FALSE(IsElement(index)) << "element under it at " << x << "," << y;
+          ASSERT_EQ(index, kBackgroundIndex) << "at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(index == kBackgroundIndex || IsElement(index)) << "at " << x << "," << y;
         }
       }
-      ASSERT_LE(crossings, text.crossings) << "row " << y;
-    }
   }
 }
 
@@ -276,7 +310,8 @@ TEST_F(PictureTest, TheToolDrawsTheSamePictureEveryRunWithPreviews) {
         << error;
     ASSERT_EQ(width, 320);
     ASSERT_EQ(height, 200);
-    const size_t background = size_t(Of(kBackgroundIndex).top * 320 + Of(kBackgroundIndex).left);
+    const size_t background =
+        size_t(std::find(picture_.begin(), picture_.end(), kBackgroundIndex) - picture_.begin());
     for (size_t i = 0; i < 64000; ++i) {
       if (!IsElement(picture_[i])) continue;
       const uint8_t* pixel = &rgb[i * 3];

@@ -1,20 +1,28 @@
 #include "tools/picture_art.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "game/elements.h"
 
 namespace {
 
-// The LCD window. Every text the game draws on the title and credits
-// screens lies inside it, apart from the two ends of the credits' long line,
-// which fall on the plain casing beside it.
+// The LCD window.
 constexpr int kLcdLeft = 42;
 constexpr int kLcdRight = 278;
 constexpr int kLcdTop = 8;
 constexpr int kLcdBottom = 176;
+
+// The window's wings: the credits' one line wider than the LCD runs across
+// them on plain glass, so none of its shadow pixels falls on the frame.
+constexpr int kWingLeft = 16;
+constexpr int kWingRight = 309;
+constexpr int kWingTop = 98;
+constexpr int kWingBottom = 118;
 
 // Where "Pause" (x 130) and "Game Over" (x 120) are drawn at y 95, shadows
 // included, with a little air: no element may be lit under them.
@@ -24,9 +32,17 @@ constexpr int kMessageTop = 93;
 constexpr int kMessageBottom = 114;
 
 // The three catcher positions, and with them the columns of the three lanes.
-constexpr int kColumn[4] = {0, 104, 160, 216};
+constexpr int kColumn[4] = {0, 100, 156, 212};
 
-enum class Flip { kNone, kMirror, kTurn };
+// Height is steps to go: a figure that is judged at the next advance of
+// its lane floats right over the nets, one with five to go at the top.
+// Each row is the middle of the figures' outlines; the last drop is the
+// long one, past the band where "Pause" and "Game Over" are written.
+constexpr int kStepRow[6] = {0, 123, 84, 62, 40, 18};
+
+// Where the catchers stand and the missed figure runs.
+constexpr int kFloorRow = 157;
+constexpr int kStreetRow = 175;
 
 uint8_t* Frame;
 std::string* Error;
@@ -54,11 +70,11 @@ void PaintElement(int x, int y, uint8_t index) {
   }
   uint8_t& pixel = Frame[y * kPictureWidth + x];
   if (pixel != kBackgroundIndex) {
-    Fail("element " + std::to_string(index) + " covers element " + std::to_string(pixel));
+    Fail("element " + std::to_string(index) + " at " + std::to_string(x) + "," + std::to_string(y) +
+         " covers element " + std::to_string(pixel));
     return;
   }
-  if (index != kPlayOnlyIndex && x >= kMessageLeft && x <= kMessageRight && y >= kMessageTop &&
-      y <= kMessageBottom) {
+  if (x >= kMessageLeft && x <= kMessageRight && y >= kMessageTop && y <= kMessageBottom) {
     Fail("element " + std::to_string(index) + " lies under the Pause and Game Over texts");
     return;
   }
@@ -93,137 +109,230 @@ void FillDisc(int cx, int cy, int r, uint8_t index) {
       if (x * x + y * y <= r * r + r) Put(cx + x, cy + y, index);
 }
 
-// Sprites are drawn as they look: '#' painted, '.' left alone.
+// One dot of a guide, the faint print that shows a path: it gives way to
+// whatever is drawn there already.
+void PaintDot(int x, int y) {
+  if (Frame[y * kPictureWidth + x] == kBackgroundIndex) PaintElement(x, y, kPlayOnlyIndex);
+}
+
+// A dotted guide, one dot every `step` pixels.
+void DrawDots(int x0, int y0, int x1, int y1, int step) {
+  const int length = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+  for (int d = 0; d <= length; d += step)
+    PaintDot(x0 + (x1 - x0) * d / length, y0 + (y1 - y0) * d / length);
+}
+
+// A shape as it is painted: rows of '#' lit and '.' left alone.
+struct Shape {
+  int width = 0, height = 0;
+  std::vector<std::string> rows;
+};
+
 template <size_t N>
-void DrawSprite(const char* const (&rows)[N], int left, int top, uint8_t index,
-                Flip flip = Flip::kNone) {
-  const int width = int(std::string_view(rows[0]).size());
-  for (size_t r = 0; r < N; ++r) {
-    const std::string_view row(rows[r]);
-    if (int(row.size()) != width) {
-      Fail("a sprite row of element " + std::to_string(index) + " has the wrong width");
-      return;
-    }
-    for (int c = 0; c < width; ++c) {
-      if (row[c] != '#') continue;
-      const int x = flip == Flip::kNone ? c : width - 1 - c;
-      const int y = flip == Flip::kTurn ? int(N) - 1 - int(r) : int(r);
-      Put(left + x, top + y, index);
-    }
+Shape ShapeOf(const char* const (&rows)[N]) {
+  Shape shape;
+  shape.height = int(N);
+  shape.width = int(std::string_view(rows[0]).size());
+  for (const char* row : rows) {
+    if (int(std::string_view(row).size()) != shape.width) Fail("a sprite row has the wrong width");
+    shape.rows.emplace_back(row);
   }
+  return shape;
 }
 
-// A sprite placed by the column of its middle and its top row.
-template <size_t N>
-void DrawFigure(const char* const (&rows)[N], int centre, int top, uint8_t index,
-                Flip flip = Flip::kNone) {
-  const int width = int(std::string_view(rows[0]).size());
-  DrawSprite(rows, centre - width / 2, top, index, flip);
+Shape Mirrored(Shape shape) {
+  for (std::string& row : shape.rows) row.assign(row.rbegin(), row.rend());
+  return shape;
 }
 
-// The figure that falls: arms thrown up, legs apart, one knee bent so that
-// its mirror image shows it tumbling from cell to cell.
-const char* const kFaller[] = {
+Shape Turned(const Shape& shape) {  // upside down
+  Shape turned = shape;
+  std::reverse(turned.rows.begin(), turned.rows.end());
+  return turned;
+}
+
+Shape OnItsSide(const Shape& shape) {  // a quarter turn clockwise
+  Shape side;
+  side.width = shape.height;
+  side.height = shape.width;
+  for (int r = 0; r < side.height; ++r) {
+    side.rows.emplace_back(side.width, '.');
+    for (int c = 0; c < side.width; ++c) side.rows[r][c] = shape.rows[shape.height - 1 - c][r];
+  }
+  return side;
+}
+
+// Placed by its top-left corner.
+void DrawShape(const Shape& shape, int left, int top, uint8_t index) {
+  for (int r = 0; r < shape.height; ++r)
+    for (int c = 0; c < shape.width; ++c)
+      if (shape.rows[r][c] == '#') Put(left + c, top + r, index);
+}
+
+// Placed by the middle of its outline.
+void DrawCentred(const Shape& shape, int centre_x, int centre_y, uint8_t index) {
+  DrawShape(shape, centre_x - (shape.width - 1) / 2, centre_y - (shape.height - 1) / 2, index);
+}
+
+// Figures are filled limbs and a filled dot for a head, as an LCD
+// segment is drawn. Drawn facing right; lane 3 dives off the other way.
+
+// On the end of the board, arms up, about to go; upside down, it dives.
+const char* const kLeaving[] = {
     "##....###....##",  //
-    "##...#####...##",  //
     ".##..#####..##.",  //
-    "..##..###..##..",  //
-    "...##..#..##...",  //
+    "..##.#####.##..",  //
+    "...#.#####.#...",  //
+    "...##.###.##...",  //
+    "....##.#.##....",  //
+    ".....#####.....",  //
+    ".....#####.....",  //
+    ".....#####.....",  //
+    ".....#####.....",  //
+    "......###......",  //
+    ".....##.##.....",  //
+    ".....##.##.....",  //
+    ".....##.##.....",  //
+    ".....##.##.....",  //
+    ".....##.###....",  //
+};
+
+// Spread out, tumbling; turned on its side further down.
+const char* const kSpread[] = {
+    "##....###....##",  //
+    ".##..#####..##.",  //
+    "..##.#####.##..",  //
+    "...##.###.##...",  //
     "....#######....",  //
     ".....#####.....",  //
     ".....#####.....",  //
     ".....#####.....",  //
+    ".....#####.....",  //
+    "....###.###....",  //
+    "....##...##....",  //
+    "...###...###...",  //
+    "...##.....##...",  //
+    "..###.....###..",  //
+    "..##.......##..",  //
+    ".###.......###.",  //
+};
+
+// Seat first, arms up: about to land in the net.
+const char* const kLanding[] = {
+    "##....###......",  //
+    ".##..#####.....",  //
+    "..##.#####.....",  //
+    "...#.#####.....",  //
+    "...##.###......",  //
+    "....##.#.......",  //
+    ".....####......",  //
+    ".....####......",  //
+    ".....####......",  //
+    ".....##########",  //
+    ".....##########",  //
+    ".............##",  //
+    ".............##",  //
+    ".............##",  //
+};
+
+// Knees bent on the springboard's bed.
+const char* const kCrouching[] = {
+    "......###......",  //
+    ".....#####.....",  //
+    ".....#####.....",  //
+    "......###......",  //
+    ".......#.......",  //
+    "....#######....",  //
+    "...#########...",  //
+    "..##.#####.##..",  //
+    ".##..#####..##.",  //
+    ".....#####.....",  //
     "....###.###....",  //
     "...###...###...",  //
-    "..###.....##...",  //
-    ".###......###..",  //
-    "###........##..",  //
-    "##.........###.",  //
+    "..###.....###..",  //
+    "..##.......##..",  //
+    "...##.....##...",  //
+    "...###...###...",  //
 };
 
-// The catcher holds a basket up over his head.
-const char* const kCatcher[] = {
-    "##.......................##",  //
-    "###########################",  //
-    ".#.#.#.#.#.#.#.#.#.#.#.#.#.",  //
-    "..#######################..",  //
-    "...##.................##...",  //
-    "....##......###......##....",  //
-    ".....##....#####....##.....",  //
-    "......##...#####...##......",  //
-    ".......##...###...##.......",  //
-    "........##...#...##........",  //
-    ".........#########.........",  //
-    "..........#######..........",  //
-    "...........#####...........",  //
-    "...........#####...........",  //
-    "...........#####...........",  //
-    "..........#######..........",  //
-    "..........###.###..........",  //
-    "..........##...##..........",  //
-    ".........###...###.........",  //
-    ".........##.....##.........",  //
-    "........###.....###........",  //
-    "........##.......##........",  //
-    ".......###.......###.......",  //
-    "......####.......####......",  //
-};
-
-// The missed figure picks itself up and runs off to the left, in two strides.
-const char* const kRunnerOpen[] = {
-    ".....###.......",  //
-    "....#####......",  //
-    "....#####......",  //
-    ".....###.......",  //
-    "......##.......",  //
-    "..#########....",  //
-    ".##..####.##...",  //
-    "##...####..##..",  //
-    "......####.....",  //
-    ".....##..##....",  //
+// The missed figure on its feet again, running off to the left.
+const char* const kRunningOpen[] = {
+    "...###.........",  //
+    "..#####........",  //
+    "..#####........",  //
+    "...###.........",  //
+    "....##.........",  //
+    "..######.......",  //
+    ".##.#####......",  //
+    "##...####.##...",  //
+    "......####.##..",  //
+    ".....######....",  //
     "....##....##...",  //
     "...##......##..",  //
     "..##........##.",  //
     ".##..........##",  //
-    "##.............",  //
+    "##............#",  //
 };
 
-const char* const kRunnerClosed[] = {
-    ".....###.......",  //
-    "....#####......",  //
-    "....#####......",  //
-    ".....###.......",  //
-    "......##.......",  //
-    "....######.....",  //
-    "...######.#....",  //
-    "..#..####..#...",  //
-    "......####.....",  //
-    "......##.##....",  //
-    ".....##...##...",  //
-    ".....##....##..",  //
-    "....##.....##..",  //
-    "....##......##.",  //
-    "...###.....###.",  //
+const char* const kRunningClosed[] = {
+    "...###.........",  //
+    "..#####........",  //
+    "..#####........",  //
+    "...###.........",  //
+    "....##.........",  //
+    "...#####.......",  //
+    "..#######......",  //
+    ".##.####.#.....",  //
+    "##..####..#....",  //
+    ".....####......",  //
+    ".....##.##.....",  //
+    "....##..##.....",  //
+    "....##...##....",  //
+    "...##....##....",  //
+    "..###....###...",  //
 };
 
-// Under the hold loop: what sends a figure of lane 3 back up.
-const char* const kSpringboard[] = {
-    "#####################",  //
-    ".#.................#.",  //
-    "..#...............#..",  //
-    "...#.............#...",  //
+// The catcher holds the net up over his head.
+const char* const kCatcher[] = {
+    "##.........................##",  //
+    "#############################",  //
+    ".#.#.#.#.#.#.#.#.#.#.#.#.#.#.",  //
+    "..#.#.#.#.#.#.#.#.#.#.#.#.#..",  //
+    "...#######################...",  //
+    ".....##......###......##.....",  //
+    "......##....#####....##......",  //
+    ".......##...#####...##.......",  //
+    "........##..#####..##........",  //
+    ".........##..###..##.........",  //
+    "..........#########..........",  //
+    "..........#########..........",  //
+    "...........#######...........",  //
+    "...........#######...........",  //
+    "...........#######...........",  //
+    "...........#######...........",  //
+    "...........###.###...........",  //
+    "..........###...###..........",  //
+    "..........###...###..........",  //
+    ".........###.....###.........",  //
+    ".........###.....###.........",  //
+    "........###.......###........",  //
+    "........###.......###........",  //
+    ".......####.......####.......",  //
 };
 
 // One lost figure, for each miss.
 const char* const kMarker[] = {
     "...###...",  //
+    "..#####..",  //
+    "..#####..",  //
     "...###...",  //
-    "....#....",  //
+    "##.###.##",  //
     ".#######.",  //
-    "#..###..#",  //
     "...###...",  //
-    "...#.#...",  //
+    "...###...",  //
     "..##.##..",  //
+    "..##.##..",  //
+    ".##...##.",  //
     ".##...##.",  //
 };
 
@@ -236,6 +345,7 @@ struct Letter {
 const Letter kLetters[] = {
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
     {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
     {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
     {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
@@ -243,7 +353,9 @@ const Letter kLetters[] = {
     {'N', {"#...#", "##..#", "#.#.#", "#.#.#", "#..##", "#...#", "#...#"}},
     {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
     {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
     {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
 };
 
 // Letters `scale` times their size, one scaled column apart; returns the width.
@@ -309,17 +421,45 @@ void DrawArrowButton(const CasingButton& button, int direction) {
   }
 }
 
+// How far (in rings of pixels) a point lies outside the window, 0 inside.
+int WindowDistance(int x, int y) {
+  auto outside = [x, y](int left, int top, int right, int bottom) {
+    const int dx = x < left ? left - x : x > right ? x - right : 0;
+    const int dy = y < top ? top - y : y > bottom ? y - bottom : 0;
+    return std::max(dx, dy);
+  };
+  return std::min(outside(kLcdLeft, kLcdTop, kLcdRight, kLcdBottom),
+                  outside(kWingLeft, kWingTop, kWingRight, kWingBottom));
+}
+
 void DrawCasing() {
   std::memset(Frame, kCasingBlack, kPictureSize);
   FillRounded(0, 0, kPictureWidth - 1, kPictureHeight - 1, 14, kFixedBlue);
+  // The casing's lower and right edge in shadow, as light from the top
+  // left leaves it.
+  const std::vector<uint8_t> casing(Frame, Frame + kPictureSize);
+  for (int y = 0; y + 1 < kPictureHeight; ++y)
+    for (int x = 0; x + 1 < kPictureWidth; ++x)
+      if (casing[y * kPictureWidth + x] == kFixedBlue &&
+          casing[(y + 1) * kPictureWidth + x + 1] != kFixedBlue)
+        Paint(x, y, kCasingBlack);
 
-  // The window's frame: black, orange, black, then the glass.
-  Fill(kLcdLeft - 6, kLcdTop - 6, kLcdRight + 6, kLcdBottom + 6, kCasingBlack);
-  Fill(kLcdLeft - 5, kLcdTop - 5, kLcdRight + 5, kLcdBottom + 5, kFixedOrange);
-  Fill(kLcdLeft - 1, kLcdTop - 1, kLcdRight + 1, kLcdBottom + 1, kCasingBlack);
-  Fill(kLcdLeft, kLcdTop, kLcdRight, kLcdBottom, kBackgroundIndex);
+  // The window's frame: black, orange, black, then the glass, and the
+  // frame's own shadow below and to the right of it.
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const int d = WindowDistance(x, y);
+      if (d == 0)
+        Paint(x, y, kBackgroundIndex);
+      else if (d == 1 || d == 6)
+        Paint(x, y, kCasingBlack);
+      else if (d <= 5)
+        Paint(x, y, kFixedOrange);
+      else if (WindowDistance(x - 1, y - 1) <= 6)
+        Paint(x, y, kCasingBlack);
+    }
 
-  // Speaker slots on the left, above the button.
+  // Speaker slots on the left, above the wing.
   for (int y = 22; y <= 62; y += 8) Fill(8, y, 28, y + 2, kCasingBlack);
 
   // Two small green keys on the right, as the device's own start keys.
@@ -340,77 +480,138 @@ void DrawCasing() {
   Fill(label_left + label_width + 7, kLcdBottom + 13, kLcdRight + 6, kLcdBottom + 15, kFixedGreen);
 }
 
-struct Placed {
-  uint8_t index;
-  int centre;
-  int top;
-  Flip flip;
+// A ladder up to a diving board at `board` (two rows): two rails and a
+// rung every fourth row, from the floor to a hand rail over the board.
+void DrawLadder(int left, int board) {
+  for (int y = board - 6; y < kFloorRow; ++y) {
+    if (y == board || y == board + 1) continue;
+    PaintElement(left, y, kPlayOnlyIndex);
+    PaintElement(left + 5, y, kPlayOnlyIndex);
+    if ((kFloorRow - y) % 4 == 2)
+      for (int x = left + 1; x <= left + 4; ++x) PaintElement(x, y, kPlayOnlyIndex);
+  }
+}
+
+// A lane's first cell stands on the end of its board, high on a ladder:
+// the higher the board, the more steps its figures have to go.
+struct Board {
+  int lane;
+  int ladder;  // the ladder's left rail
+  bool facing_left;
 };
 
-// The lanes fall faster as they go down; the cells of each lane end right
-// above the catcher's basket. Lane 2 skips the band where "Pause" and
-// "Game Over" are written.
-const Placed kFallers[] = {
-    {LaneCellIndex(1, 1), kColumn[1] - 2, 24, Flip::kNone},
-    {LaneCellIndex(1, 2), kColumn[1] + 2, 42, Flip::kMirror},
-    {LaneCellIndex(1, 3), kColumn[1] - 2, 63, Flip::kNone},
-    {LaneCellIndex(1, 4), kColumn[1] + 2, 88, Flip::kMirror},
-    {LaneCellIndex(1, 5), kColumn[1], 116, Flip::kNone},
-    {LaneCellIndex(2, 1), kColumn[2] + 2, 24, Flip::kMirror},
-    {LaneCellIndex(2, 2), kColumn[2] - 2, 46, Flip::kNone},
-    {LaneCellIndex(2, 3), kColumn[2] + 2, 76, Flip::kMirror},
-    {LaneCellIndex(2, 4), kColumn[2], 116, Flip::kNone},
-    {LaneCellIndex(3, 1), kColumn[3] - 2, 24, Flip::kNone},
-    {LaneCellIndex(3, 2), kColumn[3] + 2, 62, Flip::kMirror},
-    {LaneCellIndex(3, 3), kColumn[3], 116, Flip::kNone},
-    // The hold loop: out to the right onto the springboard, and back up.
-    {LaneCellIndex(3, 4), kColumn[3] + 24, 37, Flip::kMirror},
-    {LaneCellIndex(3, 5), kColumn[3] + 42, 56, Flip::kNone},
-};
+const Board kBoards[] = {{1, 74, false}, {2, 119, false}, {3, 228, true}};
 
-// Each miss runs from the landing under its lane: frame 1 under lane 3,
-// 2 under lane 2, 3 under lane 1, and on out at the left.
-constexpr int kRunnerTop = 159;
-const Placed kRunners[] = {
-    {kMissPathIndex + 1, kColumn[3], kRunnerTop, Flip::kNone},
-    {kMissPathIndex + 2, kColumn[2], kRunnerTop, Flip::kNone},
-    {kMissPathIndex + 3, kColumn[1], kRunnerTop, Flip::kNone},
-    {kMissPathIndex + 4, 84, kRunnerTop, Flip::kNone},
-    {kMissPathIndex + 5, 67, kRunnerTop, Flip::kNone},
-    {kMissPathIndex + 6, 50, kRunnerTop, Flip::kNone},
-};
+int LastCell(int lane) {
+  return lane == 1 ? 5 : lane == 2 ? 4 : 3;
+}
 
-void DrawElements() {
-  for (const Placed& cell : kFallers)
-    DrawFigure(kFaller, cell.centre, cell.top, cell.index, cell.flip);
+// The figure of a lane's cell, in the pose that tells its steps to go:
+// leaving from the board, tumbling, on its side, diving head first, and
+// seat first over the net.
+Shape LaneFigure(int lane, int cell) {
+  const int steps = LastCell(lane) + 1 - cell;
+  Shape figure = cell == 1    ? ShapeOf(kLeaving)
+                 : steps == 1 ? ShapeOf(kLanding)
+                 : steps == 2 ? Turned(ShapeOf(kLeaving))
+                 : steps == 3 ? OnItsSide(ShapeOf(kSpread))
+                              : ShapeOf(kSpread);
+  return lane == 3 ? Mirrored(figure) : figure;
+}
 
-  for (int position = 1; position <= 3; ++position)
-    DrawFigure(kCatcher, kColumn[position], 132, uint8_t(kCatcherIndex + position));
+void DrawLanes() {
+  for (int lane = 1; lane <= 3; ++lane)
+    for (int cell = 1; cell <= LastCell(lane); ++cell)
+      DrawCentred(LaneFigure(lane, cell), kColumn[lane], kStepRow[LastCell(lane) + 1 - cell],
+                  LaneCellIndex(lane, cell));
 
-  for (const Placed& frame : kRunners) {
-    if (frame.index % 2)
-      DrawFigure(kRunnerOpen, frame.centre, frame.top, frame.index);
-    else
-      DrawFigure(kRunnerClosed, frame.centre, frame.top, frame.index);
+  // The boards, each right under the feet of its lane's first figure.
+  for (const Board& board : kBoards) {
+    const Shape first = LaneFigure(board.lane, 1);
+    const int row = kStepRow[LastCell(board.lane)] + first.height / 2 + 1;
+    const int tip = board.facing_left ? kColumn[board.lane] - first.width / 2 - 2
+                                      : kColumn[board.lane] + first.width / 2 + 2;
+    // Lane 3's board reaches on past its ladder: the way to the springboard.
+    const int from = std::min(tip, board.ladder);
+    const int to = board.facing_left ? board.ladder + 8 : tip;
+    Fill(from, row, to, row + 1, kPlayOnlyIndex);
+    DrawLadder(board.ladder, row);
+  }
+}
+
+// The hold loop: lane 3's figure jumps from its board onto the springboard
+// beside it (cell 4, on the bed) and bounces up high (cell 5).
+constexpr int kSpringCentre = 250;
+constexpr int kBedRow = 150;
+
+void DrawHoldLoop() {
+  const Shape bed_figure = ShapeOf(kCrouching);
+  DrawShape(bed_figure, kSpringCentre - (bed_figure.width - 1) / 2, kBedRow - bed_figure.height,
+            LaneCellIndex(3, 4));
+  const Shape high = ShapeOf(kSpread);
+  DrawCentred(high, kSpringCentre, 76, LaneCellIndex(3, 5));
+
+  // The springboard: a bed on springs between two posts.
+  Fill(kSpringCentre - 13, kBedRow, kSpringCentre + 13, kBedRow, kPlayOnlyIndex);
+  for (int x = kSpringCentre - 11; x <= kSpringCentre + 11; x += 2)
+    PaintElement(x, kBedRow + 1 + (x / 2) % 2, kPlayOnlyIndex);
+  for (int side : {-1, 1}) {
+    const int post = kSpringCentre + side * 13;
+    for (int y = kBedRow - 2; y < kFloorRow; ++y)
+      if (y != kBedRow) PaintElement(post, y, kPlayOnlyIndex);
+    PaintElement(post - side, kFloorRow - 1, kPlayOnlyIndex);
   }
 
-  for (int miss = 1; miss <= 4; ++miss)
-    DrawFigure(kMarker, 50 + 11 * (miss - 1), 12, uint8_t(kMissMarkerIndex + miss));
+  // The faint guide of the bounce: off the back of lane 3's board down
+  // onto the bed, and up from the bed to the top of the bounce.
+  for (int i = 0; i <= 16; ++i)
+    PaintDot(kBoards[2].ladder + 8 + 9 * i * i / 256, kStepRow[3] + 4 + 4 * i);
+  DrawDots(kSpringCentre, 76 + high.height / 2 + 3, kSpringCentre, kBedRow - bed_figure.height - 3,
+           4);
+}
 
-  // The score in the top right corner, clear of where lane 3's figures enter.
+// Each miss lands under its lane: frame 1 under lane 3, 2 under lane 2,
+// 3 under lane 1, and runs off out of the exit on the left.
+constexpr int kRunnerColumn[7] = {0, kColumn[3], kColumn[2], kColumn[1], 85, 69, 52};
+
+void DrawMissPath() {
+  for (int frame = 1; frame <= 6; ++frame) {
+    const Shape runner = frame % 2 ? ShapeOf(kRunningOpen) : ShapeOf(kRunningClosed);
+    DrawShape(runner, kRunnerColumn[frame] - (runner.width - 1) / 2, kStreetRow - runner.height,
+              uint8_t(kMissPathIndex + frame));
+  }
+  // The exit: a doorway with its sign over it.
+  Fill(43, kStreetRow - 21, 61, kStreetRow - 20, kPlayOnlyIndex);
+  Fill(43, kStreetRow - 19, 44, kStreetRow - 1, kPlayOnlyIndex);
+  Fill(60, kStreetRow - 19, 61, kStreetRow - 1, kPlayOnlyIndex);
+  DrawLabel("EXIT", 43, kStreetRow - 30, 1, kPlayOnlyIndex);
+}
+
+void DrawElements() {
+  DrawLanes();
+  DrawHoldLoop();
+
+  const Shape catcher = ShapeOf(kCatcher);
+  for (int position = 1; position <= 3; ++position)
+    DrawShape(catcher, kColumn[position] - catcher.width / 2, kFloorRow - catcher.height,
+              uint8_t(kCatcherIndex + position));
+
+  DrawMissPath();
+
+  // The score in the top right corner, the misses under it.
   const int score_left = kLcdRight - 2 - 3 * kDigitWidth - 2 * 3;
   DrawDigit(score_left, 11, kHundredsBase);
   DrawDigit(score_left + kDigitWidth + 3, 11, kTensBase);
   DrawDigit(score_left + 2 * (kDigitWidth + 3), 11, kUnitsBase);
+  DrawLabel("MISS", kLcdRight - 47, 36, 2, kPlayOnlyIndex);
+  const Shape marker = ShapeOf(kMarker);
+  for (int miss = 1; miss <= 4; ++miss)
+    DrawShape(marker, kLcdRight - 47 + 12 * (miss - 1), 53, uint8_t(kMissMarkerIndex + miss));
 
-  // Shown only in play: the catcher's walkway, the street below it where a
-  // missed figure lands, and the print under the miss markers.
-  for (int x = kLcdLeft + 2; x <= kLcdRight - 2; ++x) {
-    if (x >= kColumn[1] - 20 && x <= kColumn[3] + 20) PaintElement(x, 157, kPlayOnlyIndex);
-    PaintElement(x, kRunnerTop + 16, kPlayOnlyIndex);
-  }
-  DrawLabel("MISS", 55, 23, 1, kPlayOnlyIndex);
-  DrawSprite(kSpringboard, kColumn[3] + 42 - 10, 72, kPlayOnlyIndex);
+  // The floor the catchers stand on, and the street in front of it.
+  for (int x = kColumn[1] - 24; x <= kSpringCentre + 16; ++x)
+    PaintElement(x, kFloorRow, kPlayOnlyIndex);
+  for (int x = kLcdLeft + 1; x <= kLcdRight - 1; ++x) PaintElement(x, kStreetRow, kPlayOnlyIndex);
 }
 
 }  // namespace
