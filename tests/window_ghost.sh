@@ -33,33 +33,42 @@ print(unlit, other, elements)
 EOF
 }
 
+# look NAME title|round: a shot of the window, its difference from the
+# harness's title ($changed) and its tally ($unlit $other $elements),
+# taken again for up to 5 s until it shows the screen named, so that a
+# busy machine's late frame is waited for.
+look() {
+  local i
+  for i in $(seq $((20 * ${FALLDOWNS_TIME_FACTOR:-1}))); do
+    shot "$WORK/$1.png"
+    changed=$(differing "$(frame_of "$WORK/$1.png" 0 0 960 720)" "$HEADLESS_TITLE")
+    read -r unlit other elements < <(tally "$WORK/$1.png")
+    if [ "$2" = round ]; then
+      [ "$unlit" -gt 0 ] && break
+    else
+      [ "$changed" -lt 200 ] && [ "$unlit" -eq 0 ] && break
+    fi
+    sleep 0.25
+  done
+  echo "$1: $changed pixels differ from the harness's title; $unlit unlit, $other others in the shade, of $elements element pixels"
+}
+
 start_game SDL_AUDIODRIVER=dummy FALLDOWNS_LCD=ghost
-shot "$WORK/title.png"
-changed=$(differing "$(frame_of "$WORK/title.png" 0 0 960 720)" "$HEADLESS_TITLE")
+look title title
 [ "$changed" -lt 200 ] || fail "title: $changed of 64000 pixels differ from the harness's title"
-read -r unlit other elements < <(tally "$WORK/title.png")
-echo "title: $unlit unlit, $other others in the shade, of $elements element pixels"
 [ "$unlit" -eq 0 ] && [ "$other" -lt 50 ] || fail "the title shows unlit segments"
 
 # A round: the catcher at one place and the score's lit segments are
 # black; the other elements, the larger part, show faintly.
 hold e
-sleep 0.5
-shot "$WORK/round.png"
-read -r unlit other elements < <(tally "$WORK/round.png")
-echo "round: $unlit unlit, $other others in the shade, of $elements element pixels"
+look round round
 [ "$unlit" -gt $((elements / 2)) ] || fail "the round shows too few unlit segments"
 [ "$other" -lt 50 ] || fail "the round shows the unlit shade off the elements"
 
 # Esc ends the game; a key takes "Game Over" back to the title.
 hold Escape
-sleep 0.5
 hold space
-sleep 0.5
-shot "$WORK/again.png"
-read -r unlit other elements < <(tally "$WORK/again.png")
-echo "title again: $unlit unlit, $other others in the shade"
-changed=$(differing "$(frame_of "$WORK/again.png" 0 0 960 720)" "$HEADLESS_TITLE")
+look again title
 [ "$changed" -lt 200 ] || fail "title again: $changed of 64000 pixels differ from the harness's title"
 [ "$unlit" -eq 0 ] && [ "$other" -lt 50 ] || fail "the title again shows unlit segments"
 
