@@ -1,0 +1,98 @@
+// Gamepads as keys of the keyboard the game was made for, mapped as the
+// desktop window maps them: the d-pad and the left stick's left and right
+// are the arrow keys, A is E, B is H, Y is C, X is S, Start is F9 and Back
+// is Esc. A key is down while any pad holds it by any of its controls; a pad
+// unplugged lets go of what it held. The browser tells nothing of a pad's
+// buttons but what it is asked, so the pads are looked at once a frame,
+// and only while one is plugged in.
+(() => {
+  'use strict';
+  if (!navigator.getGamepads) return;
+
+  // Buttons by the standard layout's numbers.
+  const kA = 0, kB = 1, kX = 2, kY = 3, kBack = 8, kStart = 9, kPadLeft = 14, kPadRight = 15;
+  const kKeys = [
+    { name: 'Left', buttons: [kPadLeft], stick: -1 },
+    { name: 'Right', buttons: [kPadRight], stick: +1 },
+    { name: 'E', buttons: [kA] },   // an Easy game
+    { name: 'H', buttons: [kB] },   // a Hard game
+    { name: 'C', buttons: [kY] },   // the credits
+    { name: 'S', buttons: [kX] },   // sound
+    { name: 'F9', buttons: [kStart] },  // pause
+    { name: 'Esc', buttons: [kBack] },
+  ];
+  // The stick counts as pushed past this, and as let go only back within
+  // the release mark, so a stick resting near the edge does not chatter
+  // (the desktop's 16000 and 10000 of 32767).
+  const kStickPress = 16000 / 32767;
+  const kStickRelease = 10000 / 32767;
+
+  const stickSide = new Map();  // pad index -> -1, 0, +1
+  let held = new Set();         // key names down now
+  let polling = false;
+
+  function isDown(button) {
+    return !!button && (button.pressed || button.value > 0.5);
+  }
+
+  function side(pad) {
+    const x = pad.axes.length > 0 ? pad.axes[0] : 0;
+    const was = stickSide.get(pad.index) || 0;
+    let now = 0;
+    if (x < -(was < 0 ? kStickRelease : kStickPress)) now = -1;
+    if (x > (was > 0 ? kStickRelease : kStickPress)) now = +1;
+    stickSide.set(pad.index, now);
+    return now;
+  }
+
+  function pads() {
+    // Pads of no known layout have buttons in any order: left alone, as the
+    // desktop leaves alone what it does not know as a game controller.
+    return Array.from(navigator.getGamepads() || []).filter(
+      (pad) => pad && pad.connected !== false && pad.mapping === 'standard');
+  }
+
+  function send(now) {
+    for (const { name } of kKeys) {
+      if (held.has(name) !== now.has(name) && window.falldowns) window.falldowns.key(name, now.has(name));
+    }
+    held = now;
+  }
+
+  function poll() {
+    const now = new Set();
+    const present = pads();
+    for (const pad of present) {
+      const stick = side(pad);
+      for (const key of kKeys) {
+        if (key.buttons.some((b) => isDown(pad.buttons[b])) || (key.stick && key.stick === stick)) {
+          now.add(key.name);
+        }
+      }
+    }
+    for (const index of stickSide.keys()) {
+      if (!present.some((pad) => pad.index === index)) stickSide.delete(index);
+    }
+    send(now);
+    polling = present.length > 0;
+    if (polling) requestAnimationFrame(poll);
+  }
+
+  function start() {
+    if (!polling) {
+      polling = true;
+      requestAnimationFrame(poll);
+    }
+  }
+
+  window.addEventListener('gamepadconnected', start);
+  // An unplugged pad is gone from the next look, and so is what it held.
+  window.addEventListener('gamepaddisconnected', start);
+  // The page lets go of every key when it loses the keyboard; what a pad
+  // still holds is pressed again at the next look after it comes back.
+  window.addEventListener('blur', () => {
+    send(new Set());
+    stickSide.clear();
+  });
+  start();
+})();

@@ -1,0 +1,186 @@
+// Touch: on a touch screen the picture's own casing buttons are the arrow
+// keys, and keys for E, H, C, S, F9 and Esc sit beside the LCD, in the room
+// a phone held sideways leaves on both sides of the 4:3 picture. Each finger
+// holds its own key, so the catcher can be held on one side while another
+// finger taps a key. Nothing of it shows, and the canvas takes no tap, until
+// the page finds a touch screen.
+(() => {
+  'use strict';
+
+  // The casing's arrow buttons in picture pixels, the rectangles around
+  // their round faces (tools/picture_art.h draws them), and how far beside
+  // one a finger still counts as on it.
+  const kLeftButton = { x: 4, y: 134, w: 29, h: 29 };
+  const kRightButton = { x: 287, y: 134, w: 29, h: 29 };
+  const kReach = 8;
+
+  // The keys beside the LCD: the round's own on the left, the title's
+  // choices on the right, above where the thumbs rest on the arrows.
+  const kColumns = [
+    [['Esc', 'Quit'], ['F9', 'Pause'], ['S', 'Sound']],
+    [['E', 'Easy'], ['H', 'Hard'], ['C', 'Credits']],
+  ];
+
+  const canvas = document.getElementById('screen');
+  if (!canvas) return;
+
+  // How many fingers hold each key: it goes down with the first, up with
+  // the last. A tap's touch and lift may come in one frame of the screen's,
+  // too quick for the game, which looks at the keys once a frame of its
+  // own: a key stays down at least as long as the shortest press of a
+  // real key.
+  const kShortestPress = 50;  // ms
+  const holders = new Map();
+  const downSince = new Map();
+  const lifting = new Map();  // key -> the timer that lets it up
+  function send(name, down) {
+    if (window.falldowns) window.falldowns.key(name, down);
+  }
+  function hold(name, down) {
+    const count = Math.max(0, (holders.get(name) || 0) + (down ? 1 : -1));
+    holders.set(name, count);
+    if (down && count === 1) {
+      if (lifting.has(name)) {
+        clearTimeout(lifting.get(name));  // still down: pressed again
+        lifting.delete(name);
+        return;
+      }
+      send(name, true);
+      // From when the game has it: the page may have kept it first, to
+      // start the sound on the first touch.
+      downSince.set(name, performance.now());
+    } else if (!down && count === 0) {
+      const wait = downSince.get(name) + kShortestPress - performance.now();
+      if (wait <= 0) {
+        send(name, false);
+        return;
+      }
+      lifting.set(name, setTimeout(() => {
+        lifting.delete(name);
+        send(name, false);
+      }, wait));
+    }
+  }
+
+  // A finger holds at most one key; `held` maps its pointer to that key.
+  const held = new Map();
+  function fingerOn(pointer, name) {
+    const before = held.get(pointer) || null;
+    if (before === name) return;
+    if (before) hold(before, false);
+    if (name) {
+      held.set(pointer, name);
+      hold(name, true);
+    } else {
+      held.delete(pointer);
+    }
+  }
+
+  function isFinger(event) {
+    return event.pointerType === 'touch' || event.pointerType === 'pen';
+  }
+
+  // ---- the casing's arrows, on the canvas ----
+  function within(point, button) {
+    return point.x >= button.x - kReach && point.x < button.x + button.w + kReach &&
+           point.y >= button.y - kReach && point.y < button.y + button.h + kReach;
+  }
+  function arrowAt(event) {
+    if (!window.falldowns || !window.falldowns.toPicture) return null;
+    const point = window.falldowns.toPicture(event.clientX, event.clientY);
+    if (within(point, kLeftButton)) return 'Left';
+    if (within(point, kRightButton)) return 'Right';
+    return null;
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    if (!isFinger(event)) return;
+    showKeys();
+    const name = arrowAt(event);
+    if (!name) return;
+    event.preventDefault();
+    canvas.setPointerCapture(event.pointerId);
+    fingerOn(event.pointerId, name);
+  });
+  // A thumb may roll from one arrow to the other, or off both.
+  canvas.addEventListener('pointermove', (event) => {
+    if (held.has(event.pointerId)) fingerOn(event.pointerId, arrowAt(event));
+  });
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+    canvas.addEventListener(type, (event) => fingerOn(event.pointerId, null));
+  }
+
+  // ---- the keys beside the LCD ----
+  const columns = kColumns.map((keys, side) => {
+    const column = document.createElement('div');
+    column.className = 'touch-keys ' + (side === 0 ? 'touch-left' : 'touch-right');
+    column.hidden = true;
+    for (const [name, label] of keys) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'touch-key';
+      button.dataset.key = name;
+      button.setAttribute('aria-label', name + ': ' + label);
+      button.innerHTML = '<b></b><span></span>';
+      button.querySelector('b').textContent = name;
+      button.querySelector('span').textContent = label;
+      button.addEventListener('pointerdown', (event) => {
+        event.preventDefault();
+        button.setPointerCapture(event.pointerId);
+        button.classList.add('down');
+        fingerOn(event.pointerId, name);
+      });
+      for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+        button.addEventListener(type, (event) => {
+          if (held.get(event.pointerId) !== name) return;
+          button.classList.remove('down');
+          fingerOn(event.pointerId, null);
+        });
+      }
+      button.addEventListener('contextmenu', (event) => event.preventDefault());
+      column.appendChild(button);
+    }
+    document.body.appendChild(column);
+    return column;
+  });
+
+  // Held sideways, each column fills the room between the picture and the
+  // screen's edge; upright, the two lie as rows under the picture.
+  function place() {
+    if (!document.body.classList.contains('touch')) return;
+    const box = canvas.getBoundingClientRect();
+    const width = document.documentElement.clientWidth;
+    const height = document.documentElement.clientHeight;
+    const upright = height > width;
+    document.body.classList.toggle('touch-upright', upright);
+    columns.forEach((column, side) => {
+      const style = column.style;
+      if (upright) {
+        const top = box.bottom + ((height - box.bottom) / 2) * side;
+        Object.assign(style, { left: '0px', width: width + 'px', top: top + 'px',
+                               height: (height - box.bottom) / 2 + 'px' });
+      } else {
+        const left = side === 0 ? 0 : box.right;
+        Object.assign(style, { left: left + 'px', width: Math.max(0, side === 0 ? box.left : width - box.right) + 'px',
+                               top: '0px', height: height + 'px' });
+      }
+    });
+  }
+
+  function showKeys() {
+    if (document.body.classList.contains('touch')) return;
+    document.body.classList.add('touch');
+    for (const column of columns) column.hidden = false;
+    // The page fits the canvas to its stage, which the touch style has just
+    // narrowed to leave the columns their room.
+    window.dispatchEvent(new Event('resize'));
+    place();
+  }
+
+  window.addEventListener('resize', place);
+  if (window.ResizeObserver) new ResizeObserver(place).observe(canvas);
+  // A touch screen shows itself by its coarse pointer, or by a first touch
+  // on a computer whose main pointer is a mouse.
+  if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) showKeys();
+  window.addEventListener('pointerdown', (event) => { if (isFinger(event)) showKeys(); },
+                          { capture: true, passive: true });
+})();

@@ -1,0 +1,128 @@
+// Gamepads in the browser, mapped as the desktop maps them. The pads are
+// the page's own stand-ins for the browser's Gamepad API, which the test
+// moves as a player moves a real pad.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The standard layout's buttons.
+const kButtons = { A: 0, B: 1, X: 2, Y: 3, Back: 8, Start: 9, PadLeft: 14, PadRight: 15 };
+
+async function openWithPads(context) {
+  await context.addInitScript(() => {
+    window.testPads = [];
+    Object.defineProperty(Navigator.prototype, 'getGamepads', {
+      configurable: true,
+      value: () => window.testPads.slice(),
+    });
+  });
+  return h.openGame(context, server.url);
+}
+
+// Pad `index` plugged in (told once, as the browser tells it), holding the
+// named buttons, its left stick at `x` (-1 left .. 1 right).
+async function setPad(page, index, { buttons = [], x = 0 } = {}) {
+  await page.evaluate(({ index, pressed, x }) => {
+    const known = window.testPads.some((pad) => pad && pad.index === index);
+    const pad = {
+      index, id: `test pad ${index}`, connected: true, mapping: 'standard', timestamp: performance.now(),
+      axes: [x, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, (_, b) => ({ pressed: pressed.includes(b), touched: false,
+                                                       value: pressed.includes(b) ? 1 : 0 })),
+    };
+    window.testPads[index] = pad;
+    if (!known) window.dispatchEvent(Object.assign(new Event('gamepadconnected'), { gamepad: pad }));
+  }, { index, pressed: buttons.map((name) => kButtons[name]), x });
+  await h.nextFrames(page);
+}
+
+async function unplug(page, index) {
+  await page.evaluate((index) => {
+    const pad = window.testPads[index];
+    window.testPads[index] = null;
+    window.dispatchEvent(Object.assign(new Event('gamepaddisconnected'), { gamepad: pad }));
+  }, index);
+  await h.nextFrames(page);
+}
+
+test('each button is the key the desktop makes of it', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await openWithPads(context);
+  await h.recordKeys(page, { forward: false });
+  const cases = [['A', 'E'], ['B', 'H'], ['Y', 'C'], ['X', 'S'], ['Start', 'F9'], ['Back', 'Esc'],
+                 ['PadLeft', 'Left'], ['PadRight', 'Right']];
+  for (const [button, key] of cases) {
+    await page.evaluate(() => { window.keyLog = []; });
+    await setPad(page, 0, { buttons: [button] });
+    await setPad(page, 0);
+    assert.deepEqual(await h.keyLog(page), [`${key} down`, `${key} up`], button);
+  }
+  await context.close();
+});
+
+test('the stick presses past its mark and lets go only well within it; a key is up when no pad holds it', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await openWithPads(context);
+  await h.recordKeys(page, { forward: false });
+  // 16000 and 10000 of 32767, as on the desktop: 0.488 and 0.305.
+  const steps = [
+    [0.45, []], [0.5, ['Right down']], [0.35, []], [0.31, []], [0.29, ['Right up']],
+    [-0.5, ['Left down']], [-0.31, []], [0.6, ['Left up', 'Right down']], [0, ['Right up']],
+  ];
+  for (const [x, keys] of steps) {
+    await page.evaluate(() => { window.keyLog = []; });
+    await setPad(page, 0, { x });
+    assert.deepEqual(await h.keyLog(page), keys, `stick at ${x}`);
+  }
+
+  // Two pads hold Left, one by its d-pad, one by its stick: it goes up
+  // only when both have let go, the second by being unplugged.
+  await page.evaluate(() => { window.keyLog = []; });
+  await setPad(page, 0, { buttons: ['PadLeft'] });
+  await setPad(page, 1, { x: -1 });
+  await setPad(page, 0);
+  assert.deepEqual(await h.keyLog(page), ['Left down']);
+  await unplug(page, 1);
+  assert.deepEqual(await h.keyLog(page), ['Left down', 'Left up']);
+  await context.close();
+});
+
+test('a round played with a pad', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await openWithPads(context);
+  await setPad(page, 0, { buttons: ['A'] });
+  await setPad(page, 0);
+  await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
+  // The d-pad and the stick move the catcher, a place a push, as on the
+  // desktop, whose pads repeat nothing.
+  await h.moveCatcher(page, 1, async (direction) => {
+    await setPad(page, 0, { buttons: [direction < 0 ? 'PadLeft' : 'PadRight'] });
+    await setPad(page, 0);
+  });
+  await h.moveCatcher(page, 3, async (direction) => {
+    await setPad(page, 0, { x: direction });
+    await setPad(page, 0);
+  });
+  // Start pauses and goes on.
+  for (const shown of [true, false]) {
+    await setPad(page, 0, { buttons: ['Start'] });
+    await setPad(page, 0);
+    await h.waitForPicture(page, shown ? '"Pause"' : 'the pause over', (p) => h.showsMessage(p) === shown);
+  }
+  // Back ends the game.
+  await setPad(page, 0, { buttons: ['Back'] });
+  await setPad(page, 0);
+  await h.waitForPicture(page, '"Game Over"', h.showsMessage);
+  await context.close();
+});

@@ -1,0 +1,394 @@
+// Shared by the browser tests: the built page served on a free localhost
+// port, Debian's chromium driven through playwright-core, and the canvas
+// read back as the 320x200 picture, so a test can look at the game as a
+// player does and hold it against what the headless host shows.
+//
+// Set by tests/web/run.sh:
+//   FALLDOWNS_WEB_DIR     the built page (index.html, falldowns.js, .wasm)
+//   FALLDOWNS_NODE_MODULES where npm ci put playwright-core
+//   FALLDOWNS_NATIVE      the native build: falldowns (headless) and fall.pic
+//   FALLDOWNS_CHROMIUM    the browser (default /usr/bin/chromium)
+//   FALLDOWNS_TIME_FACTOR stretches every wait (default 1)
+import { execFileSync } from 'node:child_process';
+import { createReadStream, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, sep } from 'node:path';
+
+import { decodePng } from './png.mjs';
+
+export const kWidth = 320;
+export const kHeight = 200;
+
+const env = process.env;
+export const webDir = env.FALLDOWNS_WEB_DIR;
+export const nativeBuild = env.FALLDOWNS_NATIVE;
+const timeFactor = Number(env.FALLDOWNS_TIME_FACTOR || 1);
+const { chromium } = await import(join(env.FALLDOWNS_NODE_MODULES, 'playwright-core', 'index.mjs'));
+
+// A wait for a condition: a generous limit, as a loaded two-core machine
+// may take seconds for what takes milliseconds here.
+export function seconds(s) {
+  return s * 1000 * timeFactor;
+}
+
+export async function waitFor(what, condition, { timeout = seconds(30), every = 50 } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await condition();
+    if (last) return last;
+    if (Date.now() > end) throw new Error(`waited ${timeout / 1000} s for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, every));
+  }
+}
+
+// ---- the page, served ------------------------------------------------------
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.json': 'application/json',
+};
+
+// Serves `dir` on 127.0.0.1 at a port the system picks. `requests` counts
+// what was asked for, by path.
+export async function serve(dir = webDir) {
+  const requests = new Map();
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = normalize(join(dir, path.endsWith('/') ? path + 'index.html' : path));
+    requests.set(path, (requests.get(path) || 0) + 1);
+    let size = -1;
+    try {
+      if (file.startsWith(normalize(dir) + sep) && statSync(file).isFile()) size = statSync(file).size;
+    } catch {}
+    if (size < 0) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
+      'Content-Length': size,
+      'Cache-Control': 'no-store',
+    });
+    createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server.unref();
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: env.FALLDOWNS_CHROMIUM || '/usr/bin/chromium',
+    // Root in CI: chromium's sandbox needs a user namespace it may not get.
+    chromiumSandbox: false,
+    // Nothing but localhost is reachable here: no calls home.
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--disable-quic', '--no-first-run'],
+    timeout: seconds(60),
+  });
+}
+
+export const kDesktop = { viewport: { width: 1280, height: 960 } };
+// A phone held sideways.
+export const kPhone = {
+  viewport: { width: 844, height: 390 },
+  deviceScaleFactor: 3,
+  isMobile: true,
+  hasTouch: true,
+};
+
+// Opens the game in `context` and waits until its canvas shows the title
+// with `highScore`.
+export async function openGame(context, url, { query = '', highScore = null } = {}) {
+  const page = await context.newPage();
+  page.setDefaultTimeout(seconds(30));
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  page.errors = errors;
+  await page.goto(url + query, { timeout: seconds(60) });
+  await waitForTitle(page, highScore);
+  return page;
+}
+
+// ---- the canvas, as the picture --------------------------------------------
+
+// Where the 320x200 picture lies on the page, in CSS pixels: the canvas's
+// box, which the page keeps at 4:3.
+export async function pictureRect(page) {
+  return page.evaluate(() => {
+    const { x, y, width, height } = document.getElementById('screen').getBoundingClientRect();
+    return { x, y, width, height };
+  });
+}
+
+// The picture on the screen now: one RGB value for each of its pixels, taken
+// at the pixel's centre from a screenshot, which is what a player sees.
+export async function readPicture(page) {
+  const rect = await pictureRect(page);
+  // The clip in whole CSS pixels around the picture, so that its pixels can
+  // be found in the shot whatever the device's pixel ratio.
+  const clip = { x: Math.floor(rect.x), y: Math.floor(rect.y) };
+  clip.width = Math.ceil(rect.x + rect.width) - clip.x;
+  clip.height = Math.ceil(rect.y + rect.height) - clip.y;
+  // The fullscreen button may lie over the picture's corner.
+  const shot = decodePng(await page.screenshot({
+    clip, animations: 'allow', caret: 'initial', style: '#fullscreen { visibility: hidden; }',
+  }));
+  const scale = shot.width / clip.width;
+  const rgb = new Uint8Array(kWidth * kHeight * 3);
+  for (let y = 0; y < kHeight; ++y) {
+    const cy = rect.y - clip.y + ((y + 0.5) * rect.height) / kHeight;
+    const sy = Math.min(shot.height - 1, Math.floor(cy * scale));
+    for (let x = 0; x < kWidth; ++x) {
+      const cx = rect.x - clip.x + ((x + 0.5) * rect.width) / kWidth;
+      const sx = Math.min(shot.width - 1, Math.floor(cx * scale));
+      const from = (sy * shot.width + sx) * 4;
+      rgb.set(shot.rgba.subarray(from, from + 3), (y * kWidth + x) * 3);
+    }
+  }
+  return { rgb, rect };
+}
+
+// A picture pixel's centre on the page, in CSS pixels, for taps and clicks.
+export function pagePoint(rect, x, y) {
+  return { x: rect.x + ((x + 0.5) * rect.width) / kWidth, y: rect.y + ((y + 0.5) * rect.height) / kHeight };
+}
+
+// ---- what the picture shows ------------------------------------------------
+
+// fall.pic: the palette index of every pixel, and so where each element is.
+let indices;
+export function pictureIndices() {
+  indices ??= readFileSync(join(nativeBuild, 'fall.pic'));
+  return indices;
+}
+
+// The pixels of one palette index whose four neighbours share it: where a
+// scaled picture shows that index's colour unmixed.
+const interiors = new Map();
+export function interiorPixels(index) {
+  if (!interiors.has(index)) {
+    const pic = pictureIndices();
+    const at = (x, y) => pic[y * kWidth + x];
+    const found = [];
+    for (let y = 1; y < kHeight - 1; ++y) {
+      for (let x = 1; x < kWidth - 1; ++x) {
+        if (at(x, y) === index && at(x - 1, y) === index && at(x + 1, y) === index &&
+            at(x, y - 1) === index && at(x, y + 1) === index) {
+          found.push(y * kWidth + x);
+        }
+      }
+    }
+    if (found.length === 0) throw new Error(`fall.pic has no inner pixel of index ${index}`);
+    interiors.set(index, found);
+  }
+  return interiors.get(index);
+}
+
+// An element is shown in black and hidden in the LCD's grey.
+export function isShown(picture, index) {
+  const pixels = interiorPixels(index);
+  let dark = 0;
+  for (const p of pixels) {
+    const [r, g, b] = picture.rgb.subarray(p * 3, p * 3 + 3);
+    if (r + g + b < 150) ++dark;
+  }
+  return dark * 2 > pixels.length;
+}
+
+// 1..3, or 0 when no catcher is shown (the title screen).
+export function catcherPosition(picture) {
+  return [1, 2, 3].find((position) => isShown(picture, position)) ?? 0;
+}
+
+export const kLaneCells = { 1: 5, 2: 4, 3: 5 };
+export function laneCells(picture) {
+  const cells = [];
+  for (const lane of [1, 2, 3]) {
+    for (let cell = 1; cell <= kLaneCells[lane]; ++cell) {
+      if (isShown(picture, 10 * lane + cell)) cells.push({ lane, cell });
+    }
+  }
+  return cells;
+}
+
+// The score's three digits as the game lights their segments; a digit that
+// lights no known pattern reads as NaN.
+const kDigitSegments = [0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f];
+export function readScore(picture) {
+  let score = 0;
+  for (const base of [60, 70, 80]) {
+    let lit = 0;
+    for (let segment = 1; segment <= 7; ++segment) {
+      if (isShown(picture, base + segment)) lit |= 1 << (segment - 1);
+    }
+    score = score * 10 + (kDigitSegments.indexOf(lit) >= 0 ? kDigitSegments.indexOf(lit) : NaN);
+  }
+  return score;
+}
+
+// ---- the headless host's view, to hold the page against --------------------
+
+// The headless game's screen after `script` (lines "SECONDS ACTION ARG"), with
+// `highScore` in its high.dat: { rgb, textColours }, textColours being the
+// colours a drawn text's pixels take (its shades vary with the seed).
+export function headlessShot({ highScore = null, at = 1, keys = '' } = {}) {
+  const work = mkdtempSync(join(tmpdir(), 'falldowns-web-'));
+  try {
+    writeFileSync(join(work, 'fall.pic'), pictureIndices());
+    if (highScore !== null) writeFileSync(join(work, 'high.dat'), `${highScore}\r\n`);
+    writeFileSync(join(work, 'script'), `${keys}\n${at} shot shot.png\n${at + 0.1} quit\n`);
+    execFileSync(join(nativeBuild, 'falldowns'), [], {
+      cwd: work,
+      env: { ...env, FALLDOWNS_HOST: 'headless', FALLDOWNS_INPUT: 'script', FALLDOWNS_TRACE: 'trace',
+             FALLDOWNS_SEED: '1' },
+      stdio: 'ignore',
+    });
+    const shot = decodePng(readFileSync(join(work, 'shot.png')));
+    const dac = new Map();
+    for (const line of readFileSync(join(work, 'trace'), 'latin1').split('\n')) {
+      const words = line.split(' ');
+      if (words[1] === 'palette') dac.set(Number(words[2]), words.slice(3, 6).map(Number));
+    }
+    const textColours = new Set();
+    for (let index = 213; index <= 238; ++index) {
+      const level = (c) => (c << 2) | (c >> 4);
+      textColours.add(dac.get(index).map(level).join());
+    }
+    const rgb = new Uint8Array(kWidth * kHeight * 3);
+    for (let i = 0; i < kWidth * kHeight; ++i) rgb.set(shot.rgba.subarray(i * 4, i * 4 + 3), i * 3);
+    return { rgb, textColours };
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// The pixels where the page's picture differs from the headless host's,
+// but for a drawn text's shading, which comes from the seed. Colours may be
+// off by a little: the page's scaling blends what it must.
+export function differences(picture, reference, { tolerance = 6 } = {}) {
+  const near = (colour, rgb, p) =>
+    Math.abs(colour[0] - rgb[p * 3]) <= tolerance && Math.abs(colour[1] - rgb[p * 3 + 1]) <= tolerance &&
+    Math.abs(colour[2] - rgb[p * 3 + 2]) <= tolerance;
+  const textColours = [...reference.textColours].map((c) => c.split(',').map(Number));
+  const isText = (rgb, p) => textColours.some((c) => near(c, rgb, p));
+  const found = [];
+  for (let p = 0; p < kWidth * kHeight; ++p) {
+    const same = near(reference.rgb.subarray(p * 3, p * 3 + 3), picture.rgb, p);
+    if (!same && !(isText(reference.rgb, p) && isText(picture.rgb, p))) {
+      found.push({ x: p % kWidth, y: Math.floor(p / kWidth) });
+    }
+  }
+  return found;
+}
+
+// Waits until the page shows the title screen: the headless host's title
+// with the same high score, in every pixel.
+export async function waitForTitle(page, highScore = null) {
+  const reference = headlessShot({ highScore });
+  let last = [];
+  try {
+    await waitFor('the title screen', async () => {
+      last = differences(await readPicture(page), reference);
+      return last.length === 0;
+    }, { timeout: seconds(60), every: 200 });
+  } catch (error) {
+    error.message += `: ${last.length} pixels differ, first at ${JSON.stringify(last.slice(0, 5))}`;
+    throw error;
+  }
+}
+
+// A key held as a person holds it: long enough for the game's 70 passes a
+// second to see it.
+export async function press(page, key, { hold = 80 } = {}) {
+  await page.keyboard.down(key);
+  await new Promise((resolve) => setTimeout(resolve, hold));
+  await page.keyboard.up(key);
+}
+
+// Plays until the score reaches `points`: the catcher goes under the figure
+// nearest to being judged. `move(direction)` moves it one place (-1 left).
+export async function playFor(page, points, move, { timeout = seconds(120) } = {}) {
+  const kJudged = { 1: 5, 2: 4, 3: 3 };
+  return waitFor(`a score of ${points}`, async () => {
+    const picture = await readPicture(page);
+    const score = readScore(picture);
+    if (score >= points) return score;
+    const position = catcherPosition(picture);
+    const next = laneCells(picture)
+      .filter(({ lane, cell }) => cell <= kJudged[lane])
+      .sort((a, b) => kJudged[a.lane] - a.cell - (kJudged[b.lane] - b.cell))[0];
+    if (position && next && next.lane !== position) await move(Math.sign(next.lane - position));
+    return false;
+  }, { timeout, every: 20 });
+}
+
+// "Pause" or "Game Over": the game's messages, drawn in the red of its
+// texts in the middle of the LCD, where no element lies.
+export function showsMessage(picture) {
+  let red = 0;
+  for (let y = 95; y < 112; ++y) {
+    for (let x = 128; x < 200; ++x) {
+      const [r, g, b] = picture.rgb.subarray((y * kWidth + x) * 3, (y * kWidth + x) * 3 + 3);
+      if (r > 60 && g < 40 && b < 40) ++red;
+    }
+  }
+  return red > 40;
+}
+
+// Waits until `look(picture)` holds of the page's picture; returns that
+// picture.
+export async function waitForPicture(page, what, look, options) {
+  return waitFor(what, async () => {
+    const picture = await readPicture(page);
+    return look(picture) ? picture : null;
+  }, options);
+}
+
+// The game's own end (its quit from the title): the page says so.
+export async function waitForEnd(page) {
+  await waitFor('the game to end', () => page.evaluate(() => window.falldowns.ended));
+}
+
+// Moves the catcher to `position` by `move(direction)`, looking after each
+// move; a miss meanwhile puts it back in the middle, so it looks again.
+export async function moveCatcher(page, position, move) {
+  await waitFor(`the catcher at ${position}`, async () => {
+    const now = catcherPosition(await readPicture(page));
+    if (now === position) return true;
+    if (now) await move(Math.sign(position - now));
+    return false;
+  });
+}
+
+// Records each key the page's other ways in (touch, gamepad) hand the game,
+// as "NAME down" or "NAME up", in window.keyLog; with `forward` false the
+// game does not get them.
+export async function recordKeys(page, { forward = true } = {}) {
+  await page.evaluate((forward) => {
+    const key = window.falldowns.key;
+    window.keyLog = [];
+    window.falldowns.key = (name, down) => {
+      window.keyLog.push(`${name} ${down ? 'down' : 'up'}`);
+      return forward ? key.call(window.falldowns, name, down) : true;
+    };
+  }, forward);
+}
+export const keyLog = (page) => page.evaluate(() => window.keyLog);
+
+// Waits for two of the page's animation frames: whatever looks once a frame
+// has looked since.
+export const nextFrames = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));

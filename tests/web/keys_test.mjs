@@ -1,0 +1,83 @@
+// The keyboard in the browser: the page takes the game's keys from the
+// browser and leaves it the rest, and keys work again after the page has
+// lost the keyboard and got it back.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
+
+test('the page takes the keys the game uses and leaves the browser its shortcuts', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await h.openGame(context, server.url);
+  // Whether the page kept each key from the browser, seen after every
+  // handler of the page's own.
+  await page.evaluate(() => {
+    window.taken = [];
+    window.addEventListener('keydown', (event) => window.taken.push(event.defaultPrevented));
+  });
+  const cases = [
+    // Keys of the game (on the title screen, where none of them leaves it).
+    ['s', true], ['ArrowLeft', true], ['ArrowRight', true], ['F9', true], ['c', true],
+    // Shortcuts of the browser, and keys the game has no use for.
+    ['Control+r', false], ['Control+w', false], ['Control+t', false], ['Control+Shift+r', false],
+    ['Control+l', false], ['F5', false], ['F12', false], ['Alt+ArrowLeft', false],
+  ];
+  for (const [keys, taken] of cases) {
+    await page.evaluate(() => { window.taken = []; });
+    await page.keyboard.press(keys);
+    const seen = await page.evaluate(() => window.taken);
+    // Only the last key of a chord is the one pressed; Ctrl, Shift and Alt
+    // alone are the browser's.
+    assert.equal(seen.at(-1), taken, `${keys} ${taken ? 'is' : 'is not'} the page's`);
+    assert.ok(seen.slice(0, -1).every((prevented) => !prevented), `${keys}: a modifier was taken`);
+  }
+  // C showed the credits; any key goes back to the title.
+  await h.press(page, 'Space');
+  await h.waitForTitle(page);
+  await context.close();
+});
+
+test('keys work again after the page loses the keyboard and gets it back', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await h.openGame(context, server.url);
+  await h.press(page, 'e');
+  await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
+
+  // Left held when another window takes the keyboard: its release goes
+  // there, and the page must let go of it itself.
+  await page.keyboard.down('ArrowLeft');
+  await h.waitForPicture(page, 'the catcher on the left', (p) => h.catcherPosition(p) === 1);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+  const other = await context.newPage();
+  await other.bringToFront();
+  await h.waitFor('the page to lose the keyboard', () => page.evaluate(() => !document.hasFocus()));
+  await other.keyboard.up('ArrowLeft');
+  await page.bringToFront();
+  await h.waitFor('the page to get the keyboard back', () => page.evaluate(() => document.hasFocus()));
+
+  await h.moveCatcher(page, 3, arrows(page));
+  await h.moveCatcher(page, 2, arrows(page));
+  // A Left still held would repeat, ten times a second: two lane moves
+  // later the catcher still stands where it was put.
+  let moves = 0, cells = '';
+  const picture = await h.waitForPicture(page, 'two lane moves', (p) => {
+    const now = JSON.stringify(h.laneCells(p));
+    if (now !== cells) [moves, cells] = [moves + 1, now];
+    return moves > 2;
+  }, { every: 100 });
+  assert.notEqual(h.catcherPosition(picture), 1, 'Left was still held');
+  await context.close();
+});

@@ -1,0 +1,94 @@
+// The game in the browser as a player meets it: the title, a round played
+// with the keys, the quit, and the best score found again in a new page.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
+
+// From the title: an Easy round played to `points`, ended with Esc, and the
+// title again, with the score as the best. Returns the score.
+async function playRound(page, points) {
+  await h.press(page, 'e');
+  await h.waitForPicture(page, 'a round, the catcher in the middle', (p) => h.catcherPosition(p) === 2);
+  const score = await h.playFor(page, points, arrows(page));
+  await h.press(page, 'Escape');
+  await h.waitForPicture(page, '"Game Over"', h.showsMessage);
+  await h.press(page, 'Space');
+  await h.waitForTitle(page, score);
+  return score;
+}
+
+test('a round played with the keys; its score outlives the quit and the page', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await h.openGame(context, server.url);
+
+  await h.press(page, 'e');
+  await h.waitForPicture(page, 'a round, the catcher in the middle', (p) => h.catcherPosition(p) === 2);
+  // The figures come down: the lanes light one cell, then others.
+  const first = await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
+  const cells = (p) => JSON.stringify(h.laneCells(p));
+  await h.waitForPicture(page, 'a figure moving on', (p) => h.laneCells(p).length > 0 && cells(p) !== cells(first));
+  await h.moveCatcher(page, 1, arrows(page));
+  await h.moveCatcher(page, 3, arrows(page));
+
+  const score = await h.playFor(page, 2, arrows(page));
+  await h.press(page, 'Escape');
+  await h.waitForPicture(page, '"Game Over"', h.showsMessage);
+  await h.press(page, 'Space');
+  await h.waitForTitle(page, score);
+
+  // Esc on the title is the game's quit, which saves the score.
+  await h.press(page, 'Escape');
+  await h.waitForEnd(page);
+  await page.reload();
+  await h.waitForTitle(page, score);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('a tab closed during a game keeps the best score so far', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await h.openGame(context, server.url);
+  const score = await playRound(page, 1);
+  await h.press(page, 'e');
+  await h.waitForPicture(page, 'a second round', (p) => h.catcherPosition(p) === 2);
+  await page.close({ runBeforeUnload: true });
+
+  const again = await h.openGame(context, server.url, { highScore: score });
+  assert.deepEqual(again.errors, []);
+  await context.close();
+});
+
+test('a tab hidden during a game keeps the best score, though it never comes back', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await h.openGame(context, server.url);
+  const score = await playRound(page, 1);
+  await h.press(page, 'e');
+  await h.waitForPicture(page, 'a second round', (p) => h.catcherPosition(p) === 2);
+  // Hidden, as behind another tab; then its process is lost, as a phone
+  // ends a page in the background, without a word to the page.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  const crashed = new Promise((resolve) => page.on('crash', resolve));
+  const cdp = await context.newCDPSession(page);
+  cdp.send('Page.crash').catch(() => {});
+  await crashed;
+
+  await h.openGame(context, server.url, { highScore: score });
+  await context.close();
+});

@@ -1,0 +1,126 @@
+// Touch: on a phone held sideways the casing's arrows move the catcher and
+// the keys beside the LCD are the game's other keys, a finger each; on a
+// desktop without touch none of it shows.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The middle of each arrow button as the picture draws it: its orange face
+// in the lower corners of the casing.
+function arrowCentre(side) {
+  const pic = h.pictureIndices();
+  let [sx, sy, n] = [0, 0, 0];
+  for (let y = 120; y < 180; ++y) {
+    for (let x = side < 0 ? 0 : 280; x < (side < 0 ? 40 : 320); ++x) {
+      if (pic[y * h.kWidth + x] === 201) [sx, sy, n] = [sx + x, sy + y, n + 1];
+    }
+  }
+  return { x: sx / n, y: sy / n };
+}
+
+async function tapArrow(page, side) {
+  const { x, y } = arrowCentre(side);
+  const point = h.pagePoint(await h.pictureRect(page), x, y);
+  await page.touchscreen.tap(point.x, point.y);
+}
+
+async function keyBox(page, name) {
+  return page.locator(`.touch-key[data-key="${name}"]`).boundingBox();
+}
+const middle = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+
+// Fingers (id -> point) coming down, beside those already down, or
+// lifting, as the screen tells them.
+function touch(cdp, type, fingers) {
+  const touchPoints = [...fingers].map(([id, { x, y }]) => ({ id, x, y, radiusX: 4, radiusY: 4, force: 1 }));
+  return cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+}
+
+test('held sideways, the keys sit beside the LCD and the casing arrows move the catcher', async () => {
+  const context = await browser.newContext(h.kPhone);
+  const page = await h.openGame(context, server.url);
+  const screen = await h.pictureRect(page);
+  const viewport = page.viewportSize();
+  for (const name of ['E', 'H', 'C', 'S', 'F9', 'Esc']) {
+    const box = await keyBox(page, name);
+    assert.ok(box, `no ${name} key`);
+    const inside = box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width &&
+                   box.y + box.height <= viewport.height;
+    const beside = box.x + box.width <= screen.x || box.x >= screen.x + screen.width;
+    assert.ok(inside && beside, `${name} at ${JSON.stringify(box)}: not beside the LCD on the screen`);
+    assert.ok(box.width >= 40 && box.height >= 40, `${name} is too small for a finger`);
+  }
+  // The arrows too are within the screen.
+  assert.ok(screen.x >= 0 && screen.x + screen.width <= viewport.width);
+
+  await h.recordKeys(page);
+  await page.touchscreen.tap(...Object.values(middle(await keyBox(page, 'E'))));
+  await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
+  await h.moveCatcher(page, 1, (direction) => tapArrow(page, direction));
+  await h.moveCatcher(page, 3, (direction) => tapArrow(page, direction));
+  // Every press went up again.
+  const log = await h.keyLog(page);
+  for (const name of ['E', 'Left', 'Right']) {
+    const count = (state) => log.filter((entry) => entry === `${name} ${state}`).length;
+    assert.ok(count('down') > 0 && count('down') === count('up'), `${name}: ${log}`);
+  }
+
+  await page.touchscreen.tap(...Object.values(middle(await keyBox(page, 'Esc'))));
+  await h.waitForPicture(page, '"Game Over"', h.showsMessage);
+  await context.close();
+});
+
+test('one finger holds the catcher on an arrow while another taps a key', async () => {
+  const context = await browser.newContext(h.kPhone);
+  const page = await h.openGame(context, server.url);
+  await h.recordKeys(page);
+  const cdp = await context.newCDPSession(page);
+  const rect = await h.pictureRect(page);
+  const left = h.pagePoint(rect, arrowCentre(-1).x, arrowCentre(-1).y);
+  const pause = middle(await keyBox(page, 'F9'));
+
+  await page.touchscreen.tap(...Object.values(middle(await keyBox(page, 'E'))));
+  await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
+  const holding = new Map([[1, left]]);
+  await touch(cdp, 'touchStart', holding);
+  await h.waitForPicture(page, 'the catcher on the left', (p) => h.catcherPosition(p) === 1);
+  const tapping = new Map([[2, pause]]);
+  await touch(cdp, 'touchStart', new Map([...holding, ...tapping]));
+  const paused = await h.waitForPicture(page, '"Pause"', h.showsMessage);
+  assert.equal(h.catcherPosition(paused), 1);
+  await touch(cdp, 'touchEnd', tapping);
+  await h.waitFor('F9 to go up', async () => (await h.keyLog(page)).at(-1) === 'F9 up');
+  assert.deepEqual((await h.keyLog(page)).slice(-3), ['Left down', 'F9 down', 'F9 up'],
+                   'the second finger let go of the first one\'s key');
+  await touch(cdp, 'touchEnd', holding);
+  await h.waitFor('Left to go up', async () => (await h.keyLog(page)).at(-1) === 'Left up');
+
+  await page.touchscreen.tap(pause.x, pause.y);
+  await h.waitForPicture(page, 'the pause over', (p) => !h.showsMessage(p) && h.catcherPosition(p) > 0);
+  await context.close();
+});
+
+test('a desktop without touch shows no touch keys, and a click on an arrow is no key', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await h.openGame(context, server.url);
+  assert.equal(await page.locator('.touch-key:visible').count(), 0);
+  await h.recordKeys(page);
+  const { x, y } = h.pagePoint(await h.pictureRect(page), arrowCentre(-1).x, arrowCentre(-1).y);
+  await page.mouse.click(x, y);
+  assert.deepEqual(await h.keyLog(page), []);
+  // The picture keeps the whole page.
+  const rect = await h.pictureRect(page);
+  assert.equal(Math.round(rect.width), 1280);
+  await context.close();
+});
