@@ -18,7 +18,9 @@
 // FALLDOWNS_SCALE, FALLDOWNS_KEYS and FALLDOWNS_VOLUME do.
 //
 //   falldowns.ready  true once the game runs; falldowns.ended, once it has
-//       ended; falldowns.frames counts the canvas's presents.
+//       ended; falldowns.frames counts the canvas's presents, and
+//       falldowns.firstFrameMs is the time of the first from the page's
+//       start (performance.now()).
 (function () {
   'use strict';
 
@@ -34,6 +36,7 @@
     ready: false,
     ended: false,
     frames: 0,
+    firstFrameMs: null,
     key: function (name, down) {
       startAudio();
       if (page.ended) return false;
@@ -55,6 +58,7 @@
     _presented: function () {
       page.frames++;
       if (page.frames === 1) {
+        page.firstFrameMs = performance.now();
         var loading = document.getElementById('loading');
         if (loading) loading.remove();
       }
@@ -72,8 +76,10 @@
       page.ended = true;
       if (audio) audio.suspend();
       var text = printed.join('\n').replace(/\s+$/, '');
-      if (code !== 0) text += (text ? '\n\n' : '') + 'The game ended with code ' + code + '.';
-      document.getElementById('ended-text').textContent = text || 'The game has ended.';
+      text += (text ? '\n\n' : '') +
+              (code === 0 ? 'FALLDOWNS has ended. The best score is kept in this browser.'
+                          : 'The game ended with code ' + code + '.');
+      document.getElementById('ended-text').textContent = text;
       document.getElementById('ended').hidden = false;
       document.getElementById('again').focus();
     },
