@@ -1,0 +1,136 @@
+// The page in headless chromium, measured, or pictured for the README.
+//   node bench/web_page.mjs figures    the page's size, its load time to the
+//                                      first frame, its CPU on the title
+//   node bench/web_page.mjs pictures DIR   web-desktop.png and web-phone.png
+// With the folders the browser tests use (tests/web/harness.mjs); the web
+// build's targets web-figures and web-pictures set them.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import * as h from '../tests/web/harness.mjs';
+
+const kRuns = 5;
+const kCpuSeconds = 10;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function sizes() {
+  let raw = 0, packed = 0;
+  const rows = [];
+  for (const name of readdirSync(h.webDir).sort()) {
+    const file = join(h.webDir, name);
+    if (!statSync(file).isFile()) continue;
+    const bytes = readFileSync(file);
+    const gz = gzipSync(bytes, { level: 9 }).length;
+    rows.push(`  ${name.padEnd(16)} ${String(bytes.length).padStart(9)} ${String(gz).padStart(9)}`);
+    raw += bytes.length;
+    packed += gz;
+  }
+  console.log(`Page: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB with gzip -9`);
+  console.log(`  ${'file'.padEnd(16)} ${'bytes'.padStart(9)} ${'gzip'.padStart(9)}\n${rows.join('\n')}`);
+}
+
+// From the start of the navigation to the first animation frame after the
+// game's first present; and to the title screen as the test finds it.
+async function loadTimes(browser, server) {
+  const first = [], title = [];
+  for (let run = 0; run < kRuns; ++run) {
+    const context = await browser.newContext(h.kDesktop);
+    await context.addInitScript(() => {
+      const look = () => {
+        if (window.falldowns && window.falldowns.frames > 0) {
+          window.firstFrame = performance.now();
+        } else {
+          requestAnimationFrame(look);
+        }
+      };
+      requestAnimationFrame(look);
+    });
+    const page = await context.newPage();
+    const start = Date.now();
+    await page.goto(server.url);
+    await h.waitFor('a first frame', () => page.evaluate(() => window.firstFrame));
+    first.push(await page.evaluate(() => window.firstFrame));
+    await h.waitForTitle(page);
+    title.push(Date.now() - start);
+    await context.close();
+  }
+  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+  console.log(`Load to the first frame: median ${median(first).toFixed(0)} ms (${list(first)})`);
+  console.log(`Load to the title as the test sees it: median ${median(title).toFixed(0)} ms (${list(title)})`);
+}
+
+// CPU time of chromium's processes over kCpuSeconds, by the browser's own
+// count, as a share of one core: an empty page, then the title screen.
+async function cpu(browser, server) {
+  const cdp = await browser.newBrowserCDPSession();
+  const times = async () => {
+    const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+    return processInfo;
+  };
+  const share = async () => {
+    const before = await times();
+    await sleep(kCpuSeconds * 1000);
+    const after = await times();
+    const byType = {};
+    for (const process of after) {
+      const was = before.find((p) => p.id === process.id);
+      const used = process.cpuTime - (was ? was.cpuTime : 0);
+      byType[process.type] = (byType[process.type] || 0) + used;
+    }
+    const total = Object.values(byType).reduce((a, b) => a + b, 0);
+    const parts = Object.entries(byType).map(([type, s]) => `${type} ${((100 * s) / kCpuSeconds).toFixed(2)} %`);
+    return `${((100 * total) / kCpuSeconds).toFixed(2)} % (${parts.join(', ')})`;
+  };
+  const context = await browser.newContext(h.kDesktop);
+  const page = await context.newPage();
+  await page.goto('about:blank');
+  await sleep(2000);
+  console.log(`CPU over ${kCpuSeconds} s, an empty page: ${await share()}`);
+  await page.goto(server.url);
+  await h.waitForTitle(page);
+  await sleep(2000);
+  console.log(`CPU over ${kCpuSeconds} s, the title screen: ${await share()}`);
+  await context.close();
+}
+
+async function pictures(browser, server, folder) {
+  // A desktop's window, wider than 4:3.
+  let context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  let page = await h.openGame(context, server.url);
+  await page.screenshot({ path: join(folder, 'web-desktop.png') });
+  await context.close();
+
+  // A phone held sideways, in a round, a finger on the left arrow.
+  context = await browser.newContext({ ...h.kPhone, deviceScaleFactor: 2 });
+  page = await h.openGame(context, server.url);
+  const key = await page.locator('.touch-key[data-key="E"]').boundingBox();
+  await page.touchscreen.tap(key.x + key.width / 2, key.y + key.height / 2);
+  await h.waitForPicture(page, 'a figure', (p) => h.catcherPosition(p) > 0 && h.laneCells(p).length > 0);
+  await page.screenshot({ path: join(folder, 'web-phone.png') });
+  await context.close();
+  console.log(`Wrote ${join(folder, 'web-desktop.png')} and ${join(folder, 'web-phone.png')}`);
+}
+
+const [mode, folder] = process.argv.slice(2);
+if (mode !== 'figures' && !(mode === 'pictures' && folder)) {
+  console.error('usage: web_page.mjs figures | pictures FOLDER');
+  process.exit(64);
+}
+const server = await h.serve();
+const browser = await h.launch();
+try {
+  if (mode === 'figures') {
+    console.log(`chromium ${browser.version()}, headless, ${kRuns} loads`);
+    sizes();
+    await loadTimes(browser, server);
+    await cpu(browser, server);
+  } else {
+    await pictures(browser, server, folder);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
