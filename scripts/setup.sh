@@ -47,7 +47,8 @@ build_game() {
 build_web() {
   # Debian's emscripten finds its node modules there.
   export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-  emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+  emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING="${WITH_TESTS:-ON}" >/dev/null &&
     cmake --build "$ROOT/build-web" -j"$(nproc)" || {
     echo "error: the web build failed (see the messages above)." >&2
     exit 1
@@ -76,6 +77,9 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx
   strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston x11-xkb-utils)
 # The fuzz targets' clang, and valgrind for the headless runs.
 TEST_PACKAGES+=(valgrind clang-16 libclang-rt-16-dev)
+# The page's tests drive Debian's chromium (through playwright-core, which
+# npm brings into the build).
+TEST_PACKAGES+=(chromium)
 # The page for the browser: its compiler, the native tools' needs, and the
 # Python that serves it.
 WEB_PACKAGES=(emscripten cmake make g++ libpng-dev python3)
