@@ -542,7 +542,7 @@ void DrawLanes() {
 // The hold loop: lane 3's figure jumps from its board onto the springboard
 // beside it (cell 4, on the bed) and bounces up high (cell 5).
 constexpr int kSpringCentre = 250;
-constexpr int kBedRow = 150;
+constexpr int kBedRow = 151;  // where the bed gives under the feet
 
 void DrawHoldLoop() {
   const Shape bed_figure = ShapeOf(kCrouching);
@@ -551,15 +551,20 @@ void DrawHoldLoop() {
   const Shape high = ShapeOf(kSpread);
   DrawCentred(high, kSpringCentre, 76, LaneCellIndex(3, 5));
 
-  // The springboard: a bed on springs between two posts.
-  Fill(kSpringCentre - 13, kBedRow, kSpringCentre + 13, kBedRow, kPlayOnlyIndex);
-  for (int x = kSpringCentre - 11; x <= kSpringCentre + 11; x += 2)
-    PaintElement(x, kBedRow + 1 + (x / 2) % 2, kPlayOnlyIndex);
+  // The springboard: a frame on four legs, seen from the side, its bed
+  // giving under the figure's feet.
+  for (int x = kSpringCentre - 14; x <= kSpringCentre + 14; ++x) {
+    const bool under_feet = std::abs(x - kSpringCentre) <= 6;
+    PaintElement(x, under_feet ? kBedRow : kBedRow - 1, kPlayOnlyIndex);
+  }
+  for (int x = kSpringCentre - 7; x <= kSpringCentre + 7; x += 14)
+    PaintElement(x, kBedRow, kPlayOnlyIndex);
   for (int side : {-1, 1}) {
-    const int post = kSpringCentre + side * 13;
-    for (int y = kBedRow - 2; y < kFloorRow; ++y)
-      if (y != kBedRow) PaintElement(post, y, kPlayOnlyIndex);
-    PaintElement(post - side, kFloorRow - 1, kPlayOnlyIndex);
+    const int leg = kSpringCentre + side * 12;
+    for (int y = kBedRow; y < kFloorRow; ++y) PaintElement(leg, y, kPlayOnlyIndex);
+    PaintElement(leg + side, kFloorRow - 1, kPlayOnlyIndex);
+    Fill(std::min(leg + 2 * side, leg + 3 * side), kBedRow - 2,
+         std::max(leg + 2 * side, leg + 3 * side), kBedRow - 2, kPlayOnlyIndex);
   }
 
   // The faint guide of the bounce: off the back of lane 3's board down
