@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import * as h from '../tests/web/harness.mjs';
+import { decodePng } from '../tests/web/png.mjs';
 
 const kRuns = 5;
 const kCpuSeconds = 10;
@@ -33,15 +34,18 @@ function sizes() {
 }
 
 // From the start of the navigation to the first animation frame after the
-// game's first present; and to the title screen as the test finds it.
+// game's first present, and what that frame shows.
 async function loadTimes(browser, server) {
-  const first = [], title = [];
+  const first = [];
+  let title = true;
+  const reference = h.headlessShot();
   for (let run = 0; run < kRuns; ++run) {
     const context = await browser.newContext(h.kDesktop);
     await context.addInitScript(() => {
       const look = () => {
         if (window.falldowns && window.falldowns.frames > 0) {
           window.firstFrame = performance.now();
+          window.firstImage = document.getElementById('screen').toDataURL();
         } else {
           requestAnimationFrame(look);
         }
@@ -49,17 +53,26 @@ async function loadTimes(browser, server) {
       requestAnimationFrame(look);
     });
     const page = await context.newPage();
-    const start = Date.now();
     await page.goto(server.url);
     await h.waitFor('a first frame', () => page.evaluate(() => window.firstFrame));
     first.push(await page.evaluate(() => window.firstFrame));
-    await h.waitForTitle(page);
-    title.push(Date.now() - start);
+    const url = await page.evaluate(() => window.firstImage);
+    const image = decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+    const picture = { rgb: new Uint8Array(h.kWidth * h.kHeight * 3) };
+    for (let y = 0; y < h.kHeight; ++y) {
+      for (let x = 0; x < h.kWidth; ++x) {
+        const sx = Math.floor(((x + 0.5) * image.width) / h.kWidth);
+        const sy = Math.floor(((y + 0.5) * image.height) / h.kHeight);
+        const from = (sy * image.width + sx) * 4;
+        picture.rgb.set(image.rgba.subarray(from, from + 3), (y * h.kWidth + x) * 3);
+      }
+    }
+    title &&= h.differences(picture, reference).length === 0;
     await context.close();
   }
-  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
-  console.log(`Load to the first frame: median ${median(first).toFixed(0)} ms (${list(first)})`);
-  console.log(`Load to the title as the test sees it: median ${median(title).toFixed(0)} ms (${list(title)})`);
+  const list = first.map((v) => v.toFixed(0)).join(', ');
+  console.log(`Load to the first frame: median ${median(first).toFixed(0)} ms (${list}); ` +
+              `${title ? 'every' : 'not every'} first frame is the whole title screen`);
 }
 
 // CPU time of chromium's processes over kCpuSeconds, by the browser's own
