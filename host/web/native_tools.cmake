@@ -1,15 +1,18 @@
 # The tools of the build, for the machine the build runs on: this project
 # again, configured with the building machine's compiler in
-# build-web/native/, of which only the font tool and the picture are built.
+# build-web/native/, of which only the font tool, the picture and the icons
+# are built.
 include(ExternalProject)
 
 set(FALLDOWNS_NATIVE_DIR ${CMAKE_BINARY_DIR}/native)
 set(FALLDOWNS_NATIVE_PICTURE ${FALLDOWNS_NATIVE_DIR}/fall.pic)
+set(FALLDOWNS_NATIVE_ICONS ${FALLDOWNS_NATIVE_DIR}/icons/icon-32.png
+    ${FALLDOWNS_NATIVE_DIR}/icons/icon-256.png)
 # Under make, the native build shares the outer build's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
-  set(NATIVE_BUILD $(MAKE) make_font picture)
+  set(NATIVE_BUILD $(MAKE) make_font picture icons)
 else()
-  set(NATIVE_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target make_font picture)
+  set(NATIVE_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target make_font picture icons)
 endif()
 ExternalProject_Add(native_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -18,7 +21,8 @@ ExternalProject_Add(native_tools
   BUILD_COMMAND ${NATIVE_BUILD}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${FALLDOWNS_NATIVE_DIR}/make_font ${FALLDOWNS_NATIVE_PICTURE})
+  BUILD_BYPRODUCTS ${FALLDOWNS_NATIVE_DIR}/make_font ${FALLDOWNS_NATIVE_PICTURE}
+                   ${FALLDOWNS_NATIVE_ICONS})
 
 add_executable(make_font IMPORTED GLOBAL)
 set_target_properties(make_font PROPERTIES IMPORTED_LOCATION ${FALLDOWNS_NATIVE_DIR}/make_font)

@@ -132,11 +132,19 @@
   function volume() {
     var text = params.get('volume');
     if (text === null || text === '') return 30;
-    var value = Number(text);
-    return /^\d{1,3}$/.test(text) && value <= 100 ? value : 30;
+    if (/^\d{1,3}$/.test(text) && Number(text) <= 100) return Number(text);
+    return 30;
   }
   function startAudio() {
-    if (audio || !page.ready || page.ended) return;
+    if (audio) {
+      // A context made in an event that gives no leave to play (a touch's
+      // start) waits for one that does (its end).
+      if (audio.state === 'suspended' && !audioResting && !document.hidden && !page.ended) {
+        audio.resume();
+      }
+      return;
+    }
+    if (!page.ready || page.ended) return;
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || volume() === 0) return;
     var context;
@@ -145,7 +153,9 @@
     } catch (e) {
       return;
     }
-    var size = 1024;
+    // 10.7 ms at 48000 a second: the page's thread is free for it nearly
+    // all the time, as the game sleeps between its events.
+    var size = 512;
     if (!Module._web_audio_open(context.sampleRate, size, volume())) {
       context.close();
       return;
@@ -191,7 +201,7 @@
   window.addEventListener('blur', function () {
     if (page.ready && !page.ended) Module._web_blur();
   });
-  ['pointerdown', 'touchstart'].forEach(function (type) {
+  ['pointerdown', 'pointerup', 'touchstart', 'touchend'].forEach(function (type) {
     window.addEventListener(type, startAudio, {passive: true});
   });
 
@@ -225,6 +235,21 @@
 
   var scales = {sharp: 0, nearest: 1, fill: 2};
 
+  // A setting of the address that the page does not know is named, and
+  // the default taken.
+  [['lcd', ['plain', 'ghost']], ['scale', Object.keys(scales)], ['keys', ['letter', 'position']]]
+      .forEach(function (setting) {
+        var value = params.get(setting[0]);
+        if (value !== null && value !== '' && setting[1].indexOf(value) < 0) {
+          console.warn('falldowns: ?' + setting[0] + '= must be ' + setting[1].join(' or ') +
+                       ", not '" + value + "'; the default is taken");
+        }
+      });
+  if (params.get('volume') && volume() === 30 && params.get('volume') !== '30') {
+    console.warn("falldowns: ?volume= must be a whole number from 0 to 100, not '" +
+                 params.get('volume') + "'; the default, 30, is taken");
+  }
+
   window.Module = {
     canvas: canvas,
     print: function (text) { printed.push(text); },
@@ -236,7 +261,7 @@
         page.ready = true;
         fit();
         var scale = params.get('scale');
-        if (scale in scales) Module._web_scale(scales[scale]);
+        if (Object.prototype.hasOwnProperty.call(scales, scale)) Module._web_scale(scales[scale]);
         if (params.get('keys') === 'position') Module._web_keys_by_position();
         if (params.get('lcd') === 'ghost') Module._web_lcd(1);
         if (document.hidden) Module._web_visible(0);
