@@ -254,6 +254,14 @@
     canvas: canvas,
     print: function (text) { printed.push(text); },
     printErr: function (text) { console.warn(text); },
+    // The game could not be loaded or started (no WebAssembly, a file not
+    // found): said where the picture would be.
+    onAbort: function (what) {
+      var loading = document.getElementById('loading');
+      if (loading) {
+        loading.textContent = 'FALLDOWNS could not start: ' + String(what).replace(/ Build with.*$/, '');
+      }
+    },
     onRuntimeInitialized: function () {
       // Runs before the game's main: the host is made there, so the first
       // calls wait for it.

@@ -7,8 +7,8 @@
 #include <emscripten.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +16,7 @@
 #include "game/main.h"
 #include "host/run.h"
 #include "host/web/web_host.h"
+#include "host/web/web_store.h"
 
 namespace {
 
@@ -50,15 +51,6 @@ EM_JS(void, JsGameEnded, (int code), {
 });
 // clang-format on
 
-// The score on a high.dat's first line, as the game reads it; -1 when it
-// holds none.
-int32_t ScoreOf(std::string_view text) {
-  const size_t end = text.find_first_of("\r\x1A");
-  int32_t value;
-  if (!TextToInt(text.substr(0, end), value)) return -1;
-  return std::clamp<int32_t>(value, INT16_MIN, INT16_MAX);
-}
-
 bool StoredText(std::string* text) {
   char buffer[kLongestStored];
   if (!JsStoredHighScore(buffer, sizeof buffer)) return false;
@@ -67,13 +59,12 @@ bool StoredText(std::string* text) {
 }
 
 // Keeps `text` (a high.dat) in the storage unless the stored one holds a
-// better score.
+// score as good.
 void KeepText(const std::string& text) {
-  const int32_t score = ScoreOf(text);
-  if (score < 0) return;
   std::string stored;
-  if (StoredText(&stored) && ScoreOf(stored) >= score) return;
-  JsStoreHighScore(text.c_str());
+  const bool any = StoredText(&stored);
+  if (WebKeepsText(any ? std::optional<std::string_view>(stored) : std::nullopt, text))
+    JsStoreHighScore(text.c_str());
 }
 
 // The stored high.dat into the game's folder, as it was kept.
