@@ -320,6 +320,16 @@ const char* const kCatcher[] = {
     ".......####.......####.......",  //
 };
 
+// The sky the boards stand in.
+const char* const kCloud[] = {
+    ".....###...........",  //
+    "...##...##.###.....",  //
+    "..#.......#...#....",  //
+    ".#.............##..",  //
+    "#................#.",  //
+    ".#################.",  //
+};
+
 // One lost figure, for each miss.
 const char* const kMarker[] = {
     "...###...",  //
@@ -435,13 +445,16 @@ int WindowDistance(int x, int y) {
 void DrawCasing() {
   std::memset(Frame, kCasingBlack, kPictureSize);
   FillRounded(0, 0, kPictureWidth - 1, kPictureHeight - 1, 14, kFixedBlue);
-  // The casing's lower and right edge in shadow, as light from the top
-  // left leaves it.
+  // The face plate stands off the casing's shell: a one-pixel shadow one
+  // pixel in from the lower and right edges, as light from the top left
+  // leaves it.
   const std::vector<uint8_t> casing(Frame, Frame + kPictureSize);
-  for (int y = 0; y + 1 < kPictureHeight; ++y)
-    for (int x = 0; x + 1 < kPictureWidth; ++x)
-      if (casing[y * kPictureWidth + x] == kFixedBlue &&
-          casing[(y + 1) * kPictureWidth + x + 1] != kFixedBlue)
+  auto on_casing = [&casing](int x, int y) {
+    return x < kPictureWidth && y < kPictureHeight && casing[y * kPictureWidth + x] == kFixedBlue;
+  };
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x)
+      if (on_casing(x, y) && on_casing(x + 1, y + 1) && !on_casing(x + 2, y + 2))
         Paint(x, y, kCasingBlack);
 
   // The window's frame: black, orange, black, then the glass, and the
@@ -482,8 +495,8 @@ void DrawCasing() {
 
 // A ladder up to a diving board at `board` (two rows): two rails and a
 // rung every fourth row, from the floor to a hand rail over the board.
-void DrawLadder(int left, int board) {
-  for (int y = board - 6; y < kFloorRow; ++y) {
+void DrawLadder(int left, int board, int hand_rail) {
+  for (int y = board - hand_rail; y < kFloorRow; ++y) {
     if (y == board || y == board + 1) continue;
     PaintElement(left, y, kPlayOnlyIndex);
     PaintElement(left + 5, y, kPlayOnlyIndex);
@@ -498,9 +511,10 @@ struct Board {
   int lane;
   int ladder;  // the ladder's left rail
   bool facing_left;
+  int hand_rail;  // rows over the board; none on lane 3's, under the misses
 };
 
-const Board kBoards[] = {{1, 74, false}, {2, 119, false}, {3, 228, true}};
+const Board kBoards[] = {{1, 74, false, 6}, {2, 119, false, 6}, {3, 228, true, 0}};
 
 int LastCell(int lane) {
   return lane == 1 ? 5 : lane == 2 ? 4 : 3;
@@ -535,7 +549,7 @@ void DrawLanes() {
     const int from = std::min(tip, board.ladder);
     const int to = board.facing_left ? board.ladder + 8 : tip;
     Fill(from, row, to, row + 1, kPlayOnlyIndex);
-    DrawLadder(board.ladder, row);
+    DrawLadder(board.ladder, row, board.hand_rail);
   }
 }
 
@@ -570,7 +584,7 @@ void DrawHoldLoop() {
   // The faint guide of the bounce: off the back of lane 3's board down
   // onto the bed, and up from the bed to the top of the bounce.
   for (int i = 0; i <= 16; ++i)
-    PaintDot(kBoards[2].ladder + 8 + 9 * i * i / 256, kStepRow[3] + 4 + 4 * i);
+    PaintDot(kBoards[2].ladder + 8 + 9 * i * i / 256, kStepRow[3] + 8 + 4 * i);
   DrawDots(kSpringCentre, 76 + high.height / 2 + 3, kSpringCentre, kBedRow - bed_figure.height - 3,
            4);
 }
@@ -608,10 +622,13 @@ void DrawElements() {
   DrawDigit(score_left, 11, kHundredsBase);
   DrawDigit(score_left + kDigitWidth + 3, 11, kTensBase);
   DrawDigit(score_left + 2 * (kDigitWidth + 3), 11, kUnitsBase);
-  DrawLabel("MISS", kLcdRight - 47, 36, 2, kPlayOnlyIndex);
+  DrawLabel("MISS", kLcdRight - 47, 34, 2, kPlayOnlyIndex);
   const Shape marker = ShapeOf(kMarker);
   for (int miss = 1; miss <= 4; ++miss)
-    DrawShape(marker, kLcdRight - 47 + 12 * (miss - 1), 53, uint8_t(kMissMarkerIndex + miss));
+    DrawShape(marker, kLcdRight - 47 + 12 * (miss - 1), 50, uint8_t(kMissMarkerIndex + miss));
+
+  DrawShape(ShapeOf(kCloud), 47, 44, kPlayOnlyIndex);
+  DrawShape(ShapeOf(kCloud), 170, 13, kPlayOnlyIndex);
 
   // The floor the catchers stand on, and the street in front of it.
   for (int x = kColumn[1] - 24; x <= kSpringCentre + 16; ++x)
