@@ -156,11 +156,17 @@
     // 10.7 ms at 48000 a second: the page's thread is free for it nearly
     // all the time, as the game sleeps between its events.
     var size = 512;
-    if (!Module._web_audio_open(context.sampleRate, size, volume())) {
-      context.close();
-      return;
-    }
     audio = context;
+    // The speaker is heard from the moment the context first plays: until
+    // then the game's sounds go unheard, and none waits to be played late.
+    var opened = false;
+    var open = function () {
+      if (opened || context.state !== 'running') return;
+      opened = true;
+      if (!Module._web_audio_open(context.sampleRate, size, volume())) context.suspend();
+    };
+    context.addEventListener('statechange', open);
+    open();
     var node = context.createScriptProcessor(size, 0, 1);
     node.onaudioprocess = function (event) {
       var out = event.outputBuffer.getChannelData(0);
