@@ -110,15 +110,19 @@ export const kPhone = {
 };
 
 // Opens the game in `context` and waits until its canvas shows the title
-// with `highScore`.
-export async function openGame(context, url, { query = '', highScore = null } = {}) {
+// with `highScore`; with `title` false, until the game has shown a frame.
+export async function openGame(context, url, { query = '', highScore = null, title = true } = {}) {
   const page = await context.newPage();
   page.setDefaultTimeout(seconds(30));
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.errors = errors;
   await page.goto(url + query, { timeout: seconds(60) });
-  await waitForTitle(page, highScore);
+  if (title) {
+    await waitForTitle(page, highScore);
+  } else {
+    await waitFor('a first frame', () => page.evaluate(() => window.falldowns.frames > 0));
+  }
   return page;
 }
 
@@ -134,7 +138,10 @@ export async function pictureRect(page) {
 }
 
 // The picture on the screen now: one RGB value for each of its pixels, taken
-// at the pixel's centre from a screenshot, which is what a player sees.
+// at the pixel's centre from a screenshot, which is what a player sees. The
+// centres come out unmixed where a picture pixel is some five of the
+// screen's wide, as on kDesktop and kPhone; at less the scaling may blend
+// the finest lines.
 export async function readPicture(page) {
   const rect = await pictureRect(page);
   // The clip in whole CSS pixels around the picture, so that its pixels can

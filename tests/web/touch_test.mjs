@@ -47,34 +47,51 @@ function touch(cdp, type, fingers) {
   return cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
 }
 
-test('held sideways, the keys sit beside the LCD and the casing arrows move the catcher', async () => {
-  const context = await browser.newContext(h.kPhone);
-  const page = await h.openGame(context, server.url);
+// Every key within the screen, none over the picture, each big enough for
+// a finger: beside the LCD on a phone held sideways, under it upright.
+async function checkKeys(page, where) {
   const screen = await h.pictureRect(page);
   const viewport = page.viewportSize();
+  assert.ok(screen.x >= 0 && screen.x + screen.width <= viewport.width, 'the picture leaves the screen');
   for (const name of ['E', 'H', 'C', 'S', 'F9', 'Esc']) {
     const box = await keyBox(page, name);
     assert.ok(box, `no ${name} key`);
     const inside = box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width &&
                    box.y + box.height <= viewport.height;
-    const beside = box.x + box.width <= screen.x || box.x >= screen.x + screen.width;
-    assert.ok(inside && beside, `${name} at ${JSON.stringify(box)}: not beside the LCD on the screen`);
+    const clear = where === 'beside'
+      ? box.x + box.width <= screen.x || box.x >= screen.x + screen.width
+      : box.y >= screen.y + screen.height;
+    assert.ok(inside && clear, `${name} at ${JSON.stringify(box)}: not ${where} the LCD on the screen`);
     assert.ok(box.width >= 40 && box.height >= 40, `${name} is too small for a finger`);
   }
-  // The arrows too are within the screen.
-  assert.ok(screen.x >= 0 && screen.x + screen.width <= viewport.width);
+}
 
+test('the touch keys lie beside the LCD held sideways, under it upright', async () => {
+  const upright = { ...h.kPhone, viewport: { width: h.kPhone.viewport.height, height: h.kPhone.viewport.width } };
+  for (const [device, where] of [[h.kPhone, 'beside'], [upright, 'under']]) {
+    const context = await browser.newContext(device);
+    // Upright the picture is too small to be read back pixel by pixel
+    // (harness.mjs, readPicture).
+    await checkKeys(await h.openGame(context, server.url, { title: false }), where);
+    await context.close();
+  }
+});
+
+test('held sideways, the keys play and the casing arrows move the catcher', async () => {
+  const context = await browser.newContext(h.kPhone);
+  const page = await h.openGame(context, server.url);
   await h.recordKeys(page);
   await page.touchscreen.tap(...Object.values(middle(await keyBox(page, 'E'))));
   await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
   await h.moveCatcher(page, 1, (direction) => tapArrow(page, direction));
   await h.moveCatcher(page, 3, (direction) => tapArrow(page, direction));
   // Every press went up again.
-  const log = await h.keyLog(page);
-  for (const name of ['E', 'Left', 'Right']) {
-    const count = (state) => log.filter((entry) => entry === `${name} ${state}`).length;
-    assert.ok(count('down') > 0 && count('down') === count('up'), `${name}: ${log}`);
-  }
+  const counts = (log, name, state) => log.filter((entry) => entry === `${name} ${state}`).length;
+  await h.waitFor('every key up', async () => {
+    const log = await h.keyLog(page);
+    return ['E', 'Left', 'Right'].every((name) => counts(log, name, 'down') > 0 &&
+                                                  counts(log, name, 'down') === counts(log, name, 'up'));
+  });
 
   await page.touchscreen.tap(...Object.values(middle(await keyBox(page, 'Esc'))));
   await h.waitForPicture(page, '"Game Over"', h.showsMessage);
