@@ -197,7 +197,7 @@
     if (!page.ready || page.ended || event.isComposing) return;
     var flags = Module._web_key(text(event.code || '', 0), text(event.key || '', 1), down ? 1 : 0,
                                 event.repeat ? 1 : 0, event.altKey ? 1 : 0,
-                                event.ctrlKey || event.metaKey ? 1 : 0);
+                                event.ctrlKey || event.metaKey ? 1 : 0, event.timeStamp);
     if (flags & 1) event.preventDefault();
     if (flags & 2) toggleFullscreen();
   }

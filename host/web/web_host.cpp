@@ -172,33 +172,36 @@ void WebHost::Speaker(uint64_t time, uint32_t divisor) {
   }
 }
 
-// Each key reaches the machine when the page hears it; its bytes follow a
+// Each key reaches the machine at the time it was pressed, with the machine
+// time the clock had then; never later than now. Its bytes follow a
 // millisecond apart, as a keyboard sends them, and never overtake the bytes
 // already sent.
-void WebHost::QueueKeyBytes(const WebKeyBytes& out) {
-  uint64_t time = std::max(Now(), next_key_byte_);
+void WebHost::QueueKeyBytes(const WebKeyBytes& out, uint64_t time) {
+  time = std::max(std::min(time, Now()), next_key_byte_);
   for (int i = 0; i < out.count; ++i, time += kKeyByteCycles) keys_.push_back({time, out.bytes[i]});
   if (out.count > 0) next_key_byte_ = time;
 }
 
-int WebHost::Key(const char* code, const char* key, bool down, bool repeat, bool alt,
-                 bool shortcut) {
+int WebHost::Key(const char* code, const char* key, bool down, bool repeat, bool alt, bool shortcut,
+                 double when) {
   const WebKeyBytes out = keyboard_.Event(code, key, down, repeat, alt, shortcut);
-  QueueKeyBytes(out);
+  const int64_t wall = int64_t(std::llround((when - start_ms_) * 1e6));
+  QueueKeyBytes(out, clock_.EventTime(wall));
   return (out.taken ? 1 : 0) | (out.toggle_fullscreen ? 2 : 0);
 }
 
 bool WebHost::NamedKey(const char* name, bool down) {
   const int index = WebNamedKeyIndex(name);
   if (index < 0) return false;
-  QueueKeyBytes(keyboard_.Event(index, down, false, false));
+  QueueKeyBytes(keyboard_.Event(index, down, false, false), Now());
   return true;
 }
 
 // The page lost the keyboard: what was held is let go, as its releases go
 // elsewhere.
 void WebHost::Blur() {
-  keyboard_.ReleaseAll([this](const WebKeyBytes& out) { QueueKeyBytes(out); });
+  const uint64_t now = Now();
+  keyboard_.ReleaseAll([this, now](const WebKeyBytes& out) { QueueKeyBytes(out, now); });
 }
 
 // The machine runs only while a player can see it: it stands still while
@@ -263,8 +266,8 @@ EMSCRIPTEN_KEEPALIVE char* web_text(int slot) {
 }
 
 EMSCRIPTEN_KEEPALIVE int web_key(const char* code, const char* key, int down, int repeat, int alt,
-                                 int shortcut) {
-  return ThePage ? ThePage->Key(code, key, down, repeat, alt, shortcut) : 0;
+                                 int shortcut, double when) {
+  return ThePage ? ThePage->Key(code, key, down, repeat, alt, shortcut, when) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_named_key(const char* name, int down) {

@@ -33,7 +33,9 @@ class WebHost final : public Host {
   void Speaker(uint64_t time, uint32_t divisor) override;
 
   // The page's events.
-  int Key(const char* code, const char* key, bool down, bool repeat, bool alt, bool shortcut);
+  // `when` is the event's time stamp (performance.now()'s clock, ms).
+  int Key(const char* code, const char* key, bool down, bool repeat, bool alt, bool shortcut,
+          double when);
   bool NamedKey(const char* name, bool down);
   void Blur();
   void Close() { closing_ = true; }
@@ -52,7 +54,7 @@ class WebHost final : public Host {
   };
 
   int64_t WallNow() const;
-  void QueueKeyBytes(const WebKeyBytes& out);
+  void QueueKeyBytes(const WebKeyBytes& out, uint64_t time);
   void Present(bool whole);
 
   SdlClock clock_;
