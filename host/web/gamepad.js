@@ -4,7 +4,7 @@
 // is Esc. A key is down while any pad holds it by any of its controls; a pad
 // unplugged lets go of what it held. The browser tells nothing of a pad's
 // buttons but what it is asked, so the pads are looked at once a frame,
-// and only while one is plugged in.
+// and only while one is plugged in and the page has the keyboard.
 (() => {
   'use strict';
   if (!navigator.getGamepads) return;
@@ -60,6 +60,12 @@
   }
 
   function poll() {
+    // As on the desktop, pads play only the page that has the keyboard.
+    if (!document.hasFocus()) {
+      send(new Set());
+      polling = false;
+      return;
+    }
     const now = new Set();
     const present = pads();
     for (const pad of present) {
@@ -89,10 +95,11 @@
   // An unplugged pad is gone from the next look, and so is what it held.
   window.addEventListener('gamepaddisconnected', start);
   // The page lets go of every key when it loses the keyboard; what a pad
-  // still holds is pressed again at the next look after it comes back.
+  // still holds is pressed again at the first look after it comes back.
   window.addEventListener('blur', () => {
     send(new Set());
     stickSide.clear();
   });
+  window.addEventListener('focus', start);
   start();
 })();

@@ -117,6 +117,8 @@
     for (const [name, label] of keys) {
       const button = document.createElement('button');
       button.type = 'button';
+      // A finger's key, not the keyboard's: it takes no focus from the game.
+      button.tabIndex = -1;
       button.className = 'touch-key';
       button.dataset.key = name;
       button.setAttribute('aria-label', name + ': ' + label);

@@ -98,6 +98,22 @@ test('the stick presses past its mark and lets go only well within it; a key is 
   await context.close();
 });
 
+test('what a pad holds goes up while the page has lost the keyboard, and down again after', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await openWithPads(context);
+  await h.recordKeys(page, { forward: false });
+  await setPad(page, 0, { buttons: ['PadLeft'] });
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+  const other = await context.newPage();
+  await other.bringToFront();
+  await h.waitFor('Left to go up', async () => (await h.keyLog(page)).join() === 'Left down,Left up');
+  await page.bringToFront();
+  await h.waitFor('Left to go down again', async () => (await h.keyLog(page)).at(-1) === 'Left down');
+  assert.deepEqual(await h.keyLog(page), ['Left down', 'Left up', 'Left down']);
+  await context.close();
+});
+
 test('a round played with a pad', async () => {
   const context = await browser.newContext(h.kDesktop);
   const page = await openWithPads(context);
