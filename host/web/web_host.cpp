@@ -7,6 +7,9 @@
 #include <cmath>
 #include <ctime>
 
+// The page's wait: web_library.js.
+extern "C" void web_sleep(unsigned ms);
+
 namespace {
 
 // A keyboard's serial link sends a byte in about a millisecond.
@@ -15,13 +18,6 @@ constexpr uint64_t kKeyByteCycles = kMachineHz / 1000;
 constexpr unsigned kUnseenWaitMs = 100;
 
 WebHost* ThePage = nullptr;
-
-}  // namespace
-
-// The page's wait: web_library.js.
-extern "C" void web_sleep(unsigned ms);
-
-namespace {
 
 // clang-format off
 // Draws the rectangle (x, y, w, h) of the canvas's pixels (width x height,
