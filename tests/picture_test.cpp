@@ -107,6 +107,16 @@ class PictureTest : public ::testing::Test {
     return seen == 0 ? -1 : -2;  // blank, or no digit at all
   }
 
+  // Whether every foot of a figure rests on the play-only print: each of
+  // its lowest pixels has element 255 right under it.
+  static bool StandsOnThePrint(int index) {
+    const Extent& figure = Of(index);
+    for (int x = figure.left; x <= figure.right; ++x)
+      if (Pixel(x, figure.bottom) == index && Pixel(x, figure.bottom + 1) != kPlayOnlyIndex)
+        return false;
+    return true;
+  }
+
   static std::vector<uint8_t> picture_;
   static std::vector<Extent> extents_;
 };
@@ -190,6 +200,7 @@ TEST_F(PictureTest, FiguresFallDownTheirLaneIntoTheCatchersBasket) {
   EXPECT_LT(high.bottom, low.top);
   EXPECT_GT(high.right, low.X());
   EXPECT_LT(high.left, low.X());
+  EXPECT_TRUE(StandsOnThePrint(LaneCellIndex(3, 4))) << "cell 4 stands on the springboard's bed";
 }
 
 // Cells judged after the same number of advances of their lane share a
@@ -219,12 +230,7 @@ TEST_F(PictureTest, HeightShowsTheStepsAFigureHasToGo) {
     // The figure about to be judged floats right over the net.
     const Extent& landing = Of(LaneCellIndex(lane, last[lane]));
     EXPECT_LE(Of(kCatcherIndex + lane).top - landing.bottom, 4);
-    // The first stands with every foot on its board.
-    const Extent& first = Of(LaneCellIndex(lane, 1));
-    for (int x = first.left; x <= first.right; ++x)
-      if (Pixel(x, first.bottom) == LaneCellIndex(lane, 1)) {
-        EXPECT_EQ(Pixel(x, first.bottom + 1), kPlayOnlyIndex) << "at " << x;
-      }
+    EXPECT_TRUE(StandsOnThePrint(LaneCellIndex(lane, 1))) << "the first stands on its board";
   }
 }
 

@@ -556,17 +556,18 @@ void DrawLanes() {
 // The hold loop: lane 3's figure jumps from its board onto the springboard
 // beside it (cell 4, on the bed) and bounces up high (cell 5).
 constexpr int kSpringCentre = 250;
-constexpr int kBedRow = 151;  // where the bed gives under the feet
+constexpr int kBedRow = 151;       // where the bed gives under the feet
+constexpr int kBounceTopRow = 76;  // the middle of cell 5's outline
 
 void DrawHoldLoop() {
   const Shape bed_figure = ShapeOf(kCrouching);
   DrawShape(bed_figure, kSpringCentre - (bed_figure.width - 1) / 2, kBedRow - bed_figure.height,
             LaneCellIndex(3, 4));
   const Shape high = ShapeOf(kSpread);
-  DrawCentred(high, kSpringCentre, 76, LaneCellIndex(3, 5));
+  DrawCentred(high, kSpringCentre, kBounceTopRow, LaneCellIndex(3, 5));
 
-  // The springboard: a frame on four legs, seen from the side, its bed
-  // giving under the figure's feet.
+  // The springboard seen from the side: its bed giving under the figure's
+  // feet, the frame's ends raised a little, a leg at each end.
   for (int x = kSpringCentre - 14; x <= kSpringCentre + 14; ++x) {
     const bool under_feet = std::abs(x - kSpringCentre) <= 6;
     PaintElement(x, under_feet ? kBedRow : kBedRow - 1, kPlayOnlyIndex);
@@ -577,16 +578,17 @@ void DrawHoldLoop() {
     const int leg = kSpringCentre + side * 12;
     for (int y = kBedRow; y < kFloorRow; ++y) PaintElement(leg, y, kPlayOnlyIndex);
     PaintElement(leg + side, kFloorRow - 1, kPlayOnlyIndex);
-    Fill(std::min(leg + 2 * side, leg + 3 * side), kBedRow - 2,
-         std::max(leg + 2 * side, leg + 3 * side), kBedRow - 2, kPlayOnlyIndex);
+    const int end = leg + 2 * side;
+    Fill(std::min(end, end + side), kBedRow - 2, std::max(end, end + side), kBedRow - 2,
+         kPlayOnlyIndex);
   }
 
   // The faint guide of the bounce: off the back of lane 3's board down
   // onto the bed, and up from the bed to the top of the bounce.
   for (int i = 0; i <= 16; ++i)
     PaintDot(kBoards[2].ladder + 8 + 9 * i * i / 256, kStepRow[3] + 8 + 4 * i);
-  DrawDots(kSpringCentre, 76 + high.height / 2 + 3, kSpringCentre, kBedRow - bed_figure.height - 3,
-           4);
+  DrawDots(kSpringCentre, kBounceTopRow + high.height / 2 + 3, kSpringCentre,
+           kBedRow - bed_figure.height - 3, 4);
 }
 
 // Each miss lands under its lane: frame 1 under lane 3, 2 under lane 2,
