@@ -19,4 +19,4 @@ export FALLDOWNS_CHROMIUM=$CHROMIUM
 [ -f "$FALLDOWNS_WEB_DIR/index.html" ] || fail "no page in $FALLDOWNS_WEB_DIR"
 [ -x "$FALLDOWNS_NATIVE/falldowns" ] || fail "no headless game in $FALLDOWNS_NATIVE"
 
-exec node --test --test-reporter=spec "$1"
+exec node --test "$1"
