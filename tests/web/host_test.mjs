@@ -1,0 +1,128 @@
+// What the page does around the game as the window does around it: the
+// round in play counts when the tab is closed, the game stands still while
+// the page is hidden, and the speaker sounds from the first key, as loud as
+// the address asks.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
+
+async function startRound(page) {
+  await h.press(page, 'e');
+  await h.waitForPicture(page, 'a round, the catcher in the middle', (p) => h.catcherPosition(p) === 2);
+}
+
+function setHidden(page, hidden) {
+  return page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', {
+      configurable: true,
+      get: () => (hidden ? 'hidden' : 'visible'),
+    });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+test('a tab closed mid-round counts the round in play, as a closed window does', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await h.openGame(context, server.url);
+  await startRound(page);
+  const score = await h.playFor(page, 2, arrows(page));
+  // No "Game Over", no quit: the tab goes while the figures still fall.
+  await page.close({ runBeforeUnload: true });
+
+  const again = await h.openGame(context, server.url, { highScore: score });
+  assert.deepEqual(again.errors, []);
+  await context.close();
+});
+
+test('the game stands still while the page is hidden, and goes on when it is seen', async () => {
+  const context = await browser.newContext(h.kDesktop);
+  const page = await h.openGame(context, server.url);
+  await startRound(page);
+  await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
+
+  await setHidden(page, true);
+  // A frame already on its way may still come; then nothing moves, though
+  // a figure steps on several times a second in play.
+  await new Promise((resolve) => setTimeout(resolve, h.seconds(0.5)));
+  const frames = await page.evaluate(() => window.falldowns.frames);
+  const still = JSON.stringify(h.laneCells(await h.readPicture(page)));
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  assert.equal(await page.evaluate(() => window.falldowns.frames), frames);
+  assert.equal(JSON.stringify(h.laneCells(await h.readPicture(page))), still);
+
+  await setHidden(page, false);
+  await h.waitForPicture(page, 'the figures moving again',
+                         (p) => JSON.stringify(h.laneCells(p)) !== still);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+// The loudest sample each audio buffer of the page's held, and how many
+// sound outputs the page made.
+function listen(context) {
+  return context.addInitScript(() => {
+    window.soundPeaks = [];
+    window.soundNodes = 0;
+    const make = AudioContext.prototype.createScriptProcessor;
+    AudioContext.prototype.createScriptProcessor = function (...args) {
+      ++window.soundNodes;
+      const node = make.apply(this, args);
+      Object.defineProperty(node, 'onaudioprocess', {
+        set(handler) {
+          node.addEventListener('audioprocess', (event) => {
+            handler(event);
+            let peak = 0;
+            for (const sample of event.outputBuffer.getChannelData(0)) peak = Math.max(peak, Math.abs(sample));
+            window.soundPeaks.push(peak);
+          });
+        },
+      });
+      return node;
+    };
+  });
+}
+
+// The loudest the page sounds once a round has begun, its start cue and
+// the ticks of the falling figures; 0 when it made no sound at all.
+async function loudest(query) {
+  const context = await browser.newContext(h.kDesktop);
+  await listen(context);
+  const page = await h.openGame(context, server.url, { query });
+  // Browsers let a page play only after a key or a tap.
+  assert.equal(await page.evaluate(() => window.soundNodes), 0);
+  await startRound(page);
+  await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
+  const peak = await page.evaluate(() => Math.max(0, ...window.soundPeaks));
+  const nodes = await page.evaluate(() => window.soundNodes);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+  return { peak, nodes };
+}
+
+test('the speaker sounds from the first key, at the volume the address asks', async () => {
+  // The square wave's level follows the square of the volume: at the
+  // default 30 it swings 0.072 of full scale either way, and the
+  // band-limited edges overshoot by a ninth of their step.
+  const normal = await loudest('');
+  assert.ok(normal.peak > 0.06 && normal.peak < 0.095, `peak ${normal.peak} at volume 30`);
+  const louder = await loudest('?volume=60');
+  const ratio = louder.peak / normal.peak;
+  assert.ok(ratio > 3.6 && ratio < 4.4, `volume 60 is ${ratio} times volume 30, not 4`);
+  // At 0 the page opens no sound at all.
+  const silent = await loudest('?volume=0');
+  assert.equal(silent.nodes, 0);
+});
