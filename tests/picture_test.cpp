@@ -169,7 +169,7 @@ TEST_F(PictureTest, DigitsReadAsTheGameLightsThem) {
   EXPECT_EQ(Of(kHundredsBase + 1).top, Of(kUnitsBase + 1).top);
 }
 
-TEST_F(PictureTest, FiguresFallDownTheirLaneIntoTheCatchersBasket) {
+TEST_F(PictureTest, FiguresFallDownTheirLaneIntoTheCatchersNet) {
   // The fall paths: lane 3 falls through cells 1 to 3 only.
   const int path_cells[4] = {0, 5, 4, 3};
   for (int lane = 1; lane <= 3; ++lane) {
