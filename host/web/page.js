@@ -13,14 +13,14 @@
 //       outside 0..320, 0..200). The canvas's CSS box is the picture at 4:3,
 //       each picture pixel 1.2 times as tall as wide: x runs over its width
 //       0..320, y over its height 0..200.
-// The page's address may say ?lcd=ghost, ?scale=sharp|nearest|fill,
-// ?keys=position and ?volume=N (joined by &), as FALLDOWNS_LCD,
-// FALLDOWNS_SCALE, FALLDOWNS_KEYS and FALLDOWNS_VOLUME do.
-//
 //   falldowns.ready  true once the game runs; falldowns.ended, once it has
 //       ended; falldowns.frames counts the canvas's presents, and
 //       falldowns.firstFrameMs is the time of the first from the page's
 //       start (performance.now()).
+//
+// The page's address may say ?lcd=ghost, ?scale=sharp|nearest|fill,
+// ?keys=position and ?volume=N (joined by &), as FALLDOWNS_LCD,
+// FALLDOWNS_SCALE, FALLDOWNS_KEYS and FALLDOWNS_VOLUME do.
 (function () {
   'use strict';
 
@@ -75,11 +75,11 @@
     _ended: function (code) {
       page.ended = true;
       if (audio) audio.suspend();
-      var text = printed.join('\n').replace(/\s+$/, '');
-      text += (text ? '\n\n' : '') +
-              (code === 0 ? 'FALLDOWNS has ended. The best score is kept in this browser.'
-                          : 'The game ended with code ' + code + '.');
-      document.getElementById('ended-text').textContent = text;
+      var message = printed.join('\n').replace(/\s+$/, '');
+      message += (message ? '\n\n' : '') +
+                 (code === 0 ? 'FALLDOWNS has ended. The best score is kept in this browser.'
+                             : 'The game ended with code ' + code + '.');
+      document.getElementById('ended-text').textContent = message;
       document.getElementById('ended').hidden = false;
       document.getElementById('again').focus();
     },
