@@ -98,7 +98,7 @@ test('held sideways, the keys play and the casing arrows move the catcher', asyn
   await context.close();
 });
 
-test('one finger holds the catcher on an arrow while another taps a key', async () => {
+test('one finger holds the catcher on an arrow while another taps a key; a thumb rolls between the arrows', async () => {
   const context = await browser.newContext(h.kPhone);
   const page = await h.openGame(context, server.url);
   await h.recordKeys(page);
@@ -125,6 +125,18 @@ test('one finger holds the catcher on an arrow while another taps a key', async 
 
   await page.touchscreen.tap(pause.x, pause.y);
   await h.waitForPicture(page, 'the pause over', (p) => !h.showsMessage(p) && h.catcherPosition(p) > 0);
+
+  // A thumb that rolls from one arrow to the other goes from the one key
+  // to the other, and the catcher with it.
+  const right = h.pagePoint(rect, arrowCentre(+1).x, arrowCentre(+1).y);
+  await page.evaluate(() => { window.keyLog = []; });
+  await touch(cdp, 'touchStart', new Map([[3, left]]));
+  await h.waitForPicture(page, 'the catcher on the left', (p) => h.catcherPosition(p) === 1);
+  await touch(cdp, 'touchMove', new Map([[3, right]]));
+  await h.waitForPicture(page, 'the catcher further right', (p) => h.catcherPosition(p) > 1);
+  await touch(cdp, 'touchEnd', new Map([[3, right]]));
+  await h.waitFor('Right to go up', async () => (await h.keyLog(page)).at(-1) === 'Right up');
+  assert.deepEqual(await h.keyLog(page), ['Left down', 'Left up', 'Right down', 'Right up']);
   await context.close();
 });
 
