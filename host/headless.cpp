@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 
 #include "host/png.h"
 #include "host/quit_signals.h"
+#include "host/wall_clock.h"
 
 namespace {
 
@@ -234,16 +233,8 @@ TimeOfDay HeadlessHost::Clock() {
     hundredths =
         uint32_t((*seed_ % kHundredthsPerDay + now_ * 100 / kMachineHz) % kHundredthsPerDay);
   } else {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
-    const int64_t centis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
-    hundredths =
-        uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 100 +
-                 std::clamp<int64_t>(centis, 0, 99));
+    const TimeOfDay wall = WallClock();
+    hundredths = ((wall.hour * 60u + wall.minute) * 60u + wall.second) * 100u + wall.hundredths;
   }
   const uint32_t seconds = hundredths / 100;
   return TimeOfDay{uint8_t(seconds / 3600), uint8_t(seconds / 60 % 60), uint8_t(seconds % 60),

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -24,6 +23,7 @@
 #include "host/sdl_gamepad.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_priority.h"
+#include "host/wall_clock.h"
 
 namespace {
 
@@ -130,16 +130,7 @@ class SdlHost final : public Host {
 
   bool QuitRequested() override { return quit_ || QuitSignalled() || DisplayLost(); }
 
-  TimeOfDay Clock() override {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local = {};
-    localtime_r(&seconds, &local);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    return {uint8_t(local.tm_hour), uint8_t(local.tm_min), uint8_t(local.tm_sec),
-            uint8_t(ms % 1000 / 10)};
-  }
+  TimeOfDay Clock() override { return WallClock(); }
 
   void Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) override {
     shown_vram_ = vram;

@@ -3,9 +3,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
+
+#include "host/wall_clock.h"
 
 // The page's wait: web_library.js.
 extern "C" void web_sleep(unsigned ms);
@@ -98,14 +98,7 @@ bool WebHost::TakeKeyByte(uint64_t now, uint8_t& byte) {
 }
 
 TimeOfDay WebHost::Clock() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local = {};
-  localtime_r(&seconds, &local);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  return {uint8_t(local.tm_hour), uint8_t(local.tm_min), uint8_t(local.tm_sec),
-          uint8_t(ms % 1000 / 10)};
+  return WallClock();
 }
 
 void WebHost::Retrace(uint64_t /*time*/, const uint8_t* vram, const uint8_t* dac) {
