@@ -117,9 +117,11 @@ test('what a pad holds goes up while the page has lost the keyboard, and down ag
 test('a round played with a pad', async () => {
   const context = await browser.newContext(h.kDesktop);
   const page = await openWithPads(context);
-  await setPad(page, 0, { buttons: ['A'] });
-  await setPad(page, 0);
-  await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
+  const push = (button) => async () => {
+    await setPad(page, 0, { buttons: [button] });
+    await setPad(page, 0);
+  };
+  await h.startRound(page, push('A'));
   // The d-pad and the stick move the catcher, a place a push, as on the
   // desktop, whose pads repeat nothing.
   await h.moveCatcher(page, 1, async (direction) => {
@@ -132,13 +134,10 @@ test('a round played with a pad', async () => {
   });
   // Start pauses and goes on.
   for (const shown of [true, false]) {
-    await setPad(page, 0, { buttons: ['Start'] });
-    await setPad(page, 0);
-    await h.waitForPicture(page, shown ? '"Pause"' : 'the pause over', (p) => h.showsMessage(p) === shown);
+    await h.until(shown ? '"Pause"' : 'the pause over', push('Start'),
+                  h.shows(page, (p) => h.showsMessage(p) === shown));
   }
   // Back ends the game.
-  await setPad(page, 0, { buttons: ['Back'] });
-  await setPad(page, 0);
-  await h.waitForPicture(page, '"Game Over"', h.showsMessage);
+  await h.endRound(page, push('Back'));
   await context.close();
 });

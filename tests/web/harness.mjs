@@ -399,3 +399,39 @@ export const keyLog = (page) => page.evaluate(() => window.keyLog);
 // has looked since.
 export const nextFrames = (page) =>
   page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+// Does `act` until `look()` holds, and again each `every` that it does not:
+// on a machine too busy to run the page for a while, the page skips the
+// time it missed (as the game stands still), and a short press that falls
+// in it may reach the game too late to be seen. Returns what `look` gave.
+export async function until(what, act, look, { every = seconds(4), timeout = seconds(60) } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    await act();
+    const again = Date.now() + every;
+    for (;;) {
+      const seen = await look();
+      if (seen) return seen;
+      if (Date.now() > end) throw new Error(`waited ${timeout / 1000} s for ${what}`);
+      if (Date.now() > again) break;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+}
+
+// `look(picture)` of the page's picture now, as a condition for until().
+export const shows = (page, look) => async () => {
+  const picture = await readPicture(page);
+  return look(picture) ? picture : null;
+};
+
+// From the title into a round by `act` (E, however it is pressed).
+export async function startRound(page, act) {
+  return until('a round, the catcher in the middle', act, shows(page, (p) => catcherPosition(p) === 2));
+}
+
+// From a round to "Game Over" by `act` (Esc); a second Esc where the first
+// was slow to be seen ends "Game Over" at once, so the title counts too.
+export async function endRound(page, act) {
+  return until('"Game Over"', act, shows(page, (p) => showsMessage(p) || catcherPosition(p) === 0));
+}

@@ -52,8 +52,7 @@ test('the page takes the keys the game uses and leaves the browser its shortcuts
 test('keys work again after the page loses the keyboard and gets it back', async () => {
   const context = await browser.newContext(h.kDesktop);
   const page = await h.openGame(context, server.url);
-  await h.press(page, 'e');
-  await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
+  await h.startRound(page, () => h.press(page, 'e'));
 
   // Left held when another window takes the keyboard: its release goes
   // there, not to the page.

@@ -20,22 +20,24 @@ const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft
 // From the title: an Easy round played to `points`, ended with Esc, and the
 // title again, with the score as the best. Returns the score.
 async function playRound(page, points) {
-  await h.press(page, 'e');
-  await h.waitForPicture(page, 'a round, the catcher in the middle', (p) => h.catcherPosition(p) === 2);
+  await h.startRound(page, () => h.press(page, 'e'));
   const score = await h.playFor(page, points, arrows(page));
-  await h.press(page, 'Escape');
-  await h.waitForPicture(page, '"Game Over"', h.showsMessage);
-  await h.press(page, 'Space');
+  await endRound(page);
   await h.waitForTitle(page, score);
   return score;
+}
+
+// Esc, and any key for "Game Over" (which ends it by itself too).
+async function endRound(page) {
+  await h.endRound(page, () => h.press(page, 'Escape'));
+  await h.until('the title', () => h.press(page, 'Space'), h.shows(page, (p) => h.catcherPosition(p) === 0));
 }
 
 test('a round played with the keys; its score outlives the quit and the page', async () => {
   const context = await browser.newContext(h.kDesktop);
   const page = await h.openGame(context, server.url);
 
-  await h.press(page, 'e');
-  await h.waitForPicture(page, 'a round, the catcher in the middle', (p) => h.catcherPosition(p) === 2);
+  await h.startRound(page, () => h.press(page, 'e'));
   // The figures come down: the lanes light one cell, then others.
   const first = await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
   const cells = (p) => JSON.stringify(h.laneCells(p));
@@ -44,14 +46,12 @@ test('a round played with the keys; its score outlives the quit and the page', a
   await h.moveCatcher(page, 3, arrows(page));
 
   const score = await h.playFor(page, 2, arrows(page));
-  await h.press(page, 'Escape');
-  await h.waitForPicture(page, '"Game Over"', h.showsMessage);
-  await h.press(page, 'Space');
+  await endRound(page);
   await h.waitForTitle(page, score);
 
   // Esc on the title is the game's quit, which saves the score.
-  await h.press(page, 'Escape');
-  await h.waitForEnd(page);
+  await h.until('the game to end', () => h.press(page, 'Escape'),
+                () => page.evaluate(() => window.falldowns.ended));
   await page.reload();
   await h.waitForTitle(page, score);
   assert.deepEqual(page.errors, []);
@@ -62,8 +62,7 @@ test('a tab closed during a game keeps the best score so far', async () => {
   const context = await browser.newContext(h.kDesktop);
   const page = await h.openGame(context, server.url);
   const score = await playRound(page, 1);
-  await h.press(page, 'e');
-  await h.waitForPicture(page, 'a second round', (p) => h.catcherPosition(p) === 2);
+  await h.startRound(page, () => h.press(page, 'e'));
   await page.close({ runBeforeUnload: true });
 
   const again = await h.openGame(context, server.url, { highScore: score });
@@ -75,8 +74,7 @@ test('a tab hidden during a game keeps the best score, though it never comes bac
   const context = await browser.newContext(h.kDesktop);
   const page = await h.openGame(context, server.url);
   const score = await playRound(page, 1);
-  await h.press(page, 'e');
-  await h.waitForPicture(page, 'a second round', (p) => h.catcherPosition(p) === 2);
+  await h.startRound(page, () => h.press(page, 'e'));
   // Hidden, as behind another tab; then its process is lost, as a phone
   // ends a page in the background, without a word to the page.
   await page.evaluate(() => {

@@ -39,6 +39,10 @@ async function keyBox(page, name) {
   return page.locator(`.touch-key[data-key="${name}"]`).boundingBox();
 }
 const middle = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+async function tapKey(page, name) {
+  const { x, y } = middle(await keyBox(page, name));
+  await page.touchscreen.tap(x, y);
+}
 
 // Fingers (id -> point) coming down, beside those already down, or
 // lifting, as the screen tells them.
@@ -81,8 +85,7 @@ test('held sideways, the keys play and the casing arrows move the catcher', asyn
   const context = await browser.newContext(h.kPhone);
   const page = await h.openGame(context, server.url);
   await h.recordKeys(page);
-  await page.touchscreen.tap(...Object.values(middle(await keyBox(page, 'E'))));
-  await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
+  await h.startRound(page, () => tapKey(page, 'E'));
   await h.moveCatcher(page, 1, (direction) => tapArrow(page, direction));
   await h.moveCatcher(page, 3, (direction) => tapArrow(page, direction));
   // Every press went up again.
@@ -93,50 +96,57 @@ test('held sideways, the keys play and the casing arrows move the catcher', asyn
                                                   counts(log, name, 'down') === counts(log, name, 'up'));
   });
 
-  await page.touchscreen.tap(...Object.values(middle(await keyBox(page, 'Esc'))));
-  await h.waitForPicture(page, '"Game Over"', h.showsMessage);
+  await h.endRound(page, () => tapKey(page, 'Esc'));
   await context.close();
 });
 
-test('one finger holds the catcher on an arrow while another taps a key; a thumb rolls between the arrows', async () => {
+test('a thumb rolls from one arrow to the other; one finger holds an arrow while another taps a key', async () => {
   const context = await browser.newContext(h.kPhone);
   const page = await h.openGame(context, server.url);
   await h.recordKeys(page);
   const cdp = await context.newCDPSession(page);
   const rect = await h.pictureRect(page);
   const left = h.pagePoint(rect, arrowCentre(-1).x, arrowCentre(-1).y);
+  const right = h.pagePoint(rect, arrowCentre(+1).x, arrowCentre(+1).y);
   const pause = middle(await keyBox(page, 'F9'));
+  await h.startRound(page, () => tapKey(page, 'E'));
 
-  await page.touchscreen.tap(...Object.values(middle(await keyBox(page, 'E'))));
-  await h.waitForPicture(page, 'a round', (p) => h.catcherPosition(p) === 2);
-  const holding = new Map([[1, left]]);
-  await touch(cdp, 'touchStart', holding);
-  await h.waitForPicture(page, 'the catcher on the left', (p) => h.catcherPosition(p) === 1);
+  // A thumb on the left arrow, put down again where a miss meanwhile put
+  // the catcher back in the middle.
+  let down = false;
+  const thumbOnLeft = async () => {
+    if (down) await touch(cdp, 'touchEnd', new Map([[1, left]]));
+    await touch(cdp, 'touchStart', new Map([[1, left]]));
+    down = true;
+  };
+  const onLeft = h.shows(page, (p) => h.catcherPosition(p) === 1);
+  const last = async (count) => (await h.keyLog(page)).slice(-count);
+
+  // Rolled onto the right arrow, it lets go of Left and holds Right.
+  await h.until('the catcher on the left', thumbOnLeft, onLeft);
+  await touch(cdp, 'touchMove', new Map([[1, right]]));
+  await h.waitForPicture(page, 'the catcher further right', (p) => h.catcherPosition(p) > 1);
+  await touch(cdp, 'touchEnd', new Map([[1, right]]));
+  await h.waitFor('Right to go up', async () => (await last(1))[0] === 'Right up');
+  assert.deepEqual(await last(4), ['Left down', 'Left up', 'Right down', 'Right up']);
+
+  // Held on the left, while a second finger taps F9: the pause comes, and
+  // the second finger's lift lets go of its own key alone.
+  down = false;
+  await h.until('the catcher on the left', thumbOnLeft, onLeft);
   const tapping = new Map([[2, pause]]);
-  await touch(cdp, 'touchStart', new Map([...holding, ...tapping]));
+  await touch(cdp, 'touchStart', new Map([[1, left], ...tapping]));
   const paused = await h.waitForPicture(page, '"Pause"', h.showsMessage);
   assert.equal(h.catcherPosition(paused), 1);
   await touch(cdp, 'touchEnd', tapping);
-  await h.waitFor('F9 to go up', async () => (await h.keyLog(page)).at(-1) === 'F9 up');
-  assert.deepEqual((await h.keyLog(page)).slice(-3), ['Left down', 'F9 down', 'F9 up'],
+  await h.waitFor('F9 to go up', async () => (await last(1))[0] === 'F9 up');
+  assert.deepEqual(await last(3), ['Left down', 'F9 down', 'F9 up'],
                    'the second finger let go of the first one\'s key');
-  await touch(cdp, 'touchEnd', holding);
-  await h.waitFor('Left to go up', async () => (await h.keyLog(page)).at(-1) === 'Left up');
+  await touch(cdp, 'touchEnd', new Map([[1, left]]));
+  await h.waitFor('Left to go up', async () => (await last(1))[0] === 'Left up');
 
-  await page.touchscreen.tap(pause.x, pause.y);
-  await h.waitForPicture(page, 'the pause over', (p) => !h.showsMessage(p) && h.catcherPosition(p) > 0);
-
-  // A thumb that rolls from one arrow to the other goes from the one key
-  // to the other, and the catcher with it.
-  const right = h.pagePoint(rect, arrowCentre(+1).x, arrowCentre(+1).y);
-  await page.evaluate(() => { window.keyLog = []; });
-  await touch(cdp, 'touchStart', new Map([[3, left]]));
-  await h.waitForPicture(page, 'the catcher on the left', (p) => h.catcherPosition(p) === 1);
-  await touch(cdp, 'touchMove', new Map([[3, right]]));
-  await h.waitForPicture(page, 'the catcher further right', (p) => h.catcherPosition(p) > 1);
-  await touch(cdp, 'touchEnd', new Map([[3, right]]));
-  await h.waitFor('Right to go up', async () => (await h.keyLog(page)).at(-1) === 'Right up');
-  assert.deepEqual(await h.keyLog(page), ['Left down', 'Left up', 'Right down', 'Right up']);
+  await h.until('the pause over', () => tapKey(page, 'F9'),
+                h.shows(page, (p) => !h.showsMessage(p) && h.catcherPosition(p) > 0));
   await context.close();
 });
 
