@@ -302,19 +302,27 @@ export function differences(picture, reference, { tolerance = 6 } = {}) {
 }
 
 // Waits until the page shows the title screen: the headless host's title
-// with the same high score, in every pixel.
+// with the same high score, in every pixel. `highScore` may be a list of the
+// scores it may be; returns the one found.
 export async function waitForTitle(page, highScore = null) {
-  const reference = headlessShot({ highScore });
+  const candidates = Array.isArray(highScore) ? highScore : [highScore];
+  const references = candidates.map((score) => headlessShot({ highScore: score }));
   let last = [];
+  let found;
   try {
     await waitFor('the title screen', async () => {
-      last = differences(await readPicture(page), reference);
-      return last.length === 0;
+      const picture = await readPicture(page);
+      const all = references.map((reference) => differences(picture, reference));
+      found = all.findIndex((d) => d.length === 0);
+      last = all[0];
+      return found >= 0;
     }, { timeout: seconds(60), every: 200 });
   } catch (error) {
-    error.message += `: ${last.length} pixels differ, first at ${JSON.stringify(last.slice(0, 5))}`;
+    error.message += ` with High: ${candidates.join(' or ')}: ${last.length} pixels differ from ` +
+                     `${candidates[0]}'s, first at ${JSON.stringify(last.slice(0, 5))}`;
     throw error;
   }
+  return candidates[found];
 }
 
 // A key held as a person holds it: long enough for the game's 70 passes a

@@ -21,16 +21,19 @@ const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft
 // title again, with the score as the best. Returns the score.
 async function playRound(page, points) {
   await h.startRound(page, () => h.press(page, 'e'));
-  const score = await h.playFor(page, points, arrows(page));
-  await endRound(page);
-  await h.waitForTitle(page, score);
-  return score;
+  return endRound(page, await h.playFor(page, points, arrows(page)));
 }
 
-// Esc, and any key for "Game Over" (which ends it by itself too).
-async function endRound(page) {
-  await h.endRound(page, () => h.press(page, 'Escape'));
+// Esc, and any key for "Game Over" (which ends it by itself too), and the
+// title with the round's score as the best. The game plays on until Esc
+// reaches it, so the score is read off "Game Over"; should Esc have come
+// twice and ended that at once, it is what it was or a little more.
+async function endRound(page, atLeast) {
+  const over = await h.endRound(page, () => h.press(page, 'Escape'));
+  const scores = h.showsMessage(over) ? [h.readScore(over)] : [0, 1, 2, 3].map((n) => atLeast + n);
+  assert.ok(scores[0] >= atLeast, `the score went down from ${atLeast} to ${scores[0]}`);
   await h.until('the title', () => h.press(page, 'Space'), h.shows(page, (p) => h.catcherPosition(p) === 0));
+  return h.waitForTitle(page, scores);
 }
 
 test('a round played with the keys; its score outlives the quit and the page', async () => {
@@ -45,9 +48,7 @@ test('a round played with the keys; its score outlives the quit and the page', a
   await h.moveCatcher(page, 1, arrows(page));
   await h.moveCatcher(page, 3, arrows(page));
 
-  const score = await h.playFor(page, 2, arrows(page));
-  await endRound(page);
-  await h.waitForTitle(page, score);
+  const score = await endRound(page, await h.playFor(page, 2, arrows(page)));
 
   // Esc on the title is the game's quit, which saves the score.
   await h.until('the game to end', () => h.press(page, 'Escape'),
