@@ -20,8 +20,7 @@ after(async () => {
 const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
 
 async function startRound(page) {
-  await h.press(page, 'e');
-  await h.waitForPicture(page, 'a round, the catcher in the middle', (p) => h.catcherPosition(p) === 2);
+  await h.startRound(page, () => h.press(page, 'e'));
 }
 
 function setHidden(page, hidden) {
@@ -43,7 +42,8 @@ test('a tab closed mid-round counts the round in play, as a closed window does',
   // No "Game Over", no quit: the tab goes while the figures still fall.
   await page.close({ runBeforeUnload: true });
 
-  const again = await h.openGame(context, server.url, { highScore: score });
+  // The round played on until the tab went: its score may have grown.
+  const again = await h.openGame(context, server.url, { highScore: [0, 1, 2, 3].map((n) => score + n) });
   assert.deepEqual(again.errors, []);
   await context.close();
 });
