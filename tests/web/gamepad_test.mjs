@@ -2,19 +2,11 @@
 // the page's own stand-ins for the browser's Gamepad API, which the test
 // moves as a player moves a real pad.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = h.usePage();
 
 // The standard layout's buttons.
 const kButtons = { A: 0, B: 1, X: 2, Y: 3, Back: 8, Start: 9, PadLeft: 14, PadRight: 15 };
@@ -27,7 +19,7 @@ async function openWithPads(context) {
       value: () => window.testPads.slice(),
     });
   });
-  return h.openGame(context, server.url);
+  return h.openGame(context, web.url);
 }
 
 // Pad `index` plugged in (told once, as the browser tells it), holding the
@@ -57,7 +49,7 @@ async function unplug(page, index) {
 }
 
 test('each button is the key the desktop makes of it', async () => {
-  const context = await browser.newContext(h.kDesktop);
+  const context = await web.newContext(h.kDesktop);
   const page = await openWithPads(context);
   await h.recordKeys(page, { forward: false });
   const cases = [['A', 'E'], ['B', 'H'], ['Y', 'C'], ['X', 'S'], ['Start', 'F9'], ['Back', 'Esc'],
@@ -72,7 +64,7 @@ test('each button is the key the desktop makes of it', async () => {
 });
 
 test('the stick presses past its mark and lets go only well within it; a key is up when no pad holds it', async () => {
-  const context = await browser.newContext(h.kDesktop);
+  const context = await web.newContext(h.kDesktop);
   const page = await openWithPads(context);
   await h.recordKeys(page, { forward: false });
   // 16000 and 10000 of 32767, as on the desktop: 0.488 and 0.305.
@@ -99,7 +91,7 @@ test('the stick presses past its mark and lets go only well within it; a key is 
 });
 
 test('what a pad holds goes up while the page has lost the keyboard, and down again after', async () => {
-  const context = await browser.newContext(h.kDesktop);
+  const context = await web.newContext(h.kDesktop);
   const page = await openWithPads(context);
   await h.recordKeys(page, { forward: false });
   await setPad(page, 0, { buttons: ['PadLeft'] });
@@ -115,7 +107,7 @@ test('what a pad holds goes up while the page has lost the keyboard, and down ag
 });
 
 test('a round played with a pad', async () => {
-  const context = await browser.newContext(h.kDesktop);
+  const context = await web.newContext(h.kDesktop);
   const page = await openWithPads(context);
   const push = (button) => async () => {
     await setPad(page, 0, { buttons: [button] });

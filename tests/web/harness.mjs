@@ -15,6 +15,8 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 
+import { after, before } from 'node:test';
+
 import { decodePng } from './png.mjs';
 
 export const kWidth = 320;
@@ -87,6 +89,27 @@ export async function serve(dir = webDir) {
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// One server and one chromium for the tests of a file, started before the
+// first and closed after the last.
+export function usePage() {
+  let server, browser;
+  before(async () => {
+    server = await serve();
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return {
+    get url() { return server.url; },
+    newContext: (device) => browser.newContext(device),
+  };
+}
+
+// The arrow keys, as `move` for moveCatcher and playFor.
+export const arrowKeys = (page) => (direction) => press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
 
 export async function launch() {
   return chromium.launch({

@@ -3,21 +3,11 @@
 // the page is hidden, and the speaker sounds from the first key, as loud as
 // the address asks.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
+const web = h.usePage();
 
 async function startRound(page) {
   await h.startRound(page, () => h.press(page, 'e'));
@@ -35,22 +25,22 @@ function setHidden(page, hidden) {
 }
 
 test('a tab closed mid-round counts the round in play, as a closed window does', async () => {
-  const context = await browser.newContext(h.kDesktop);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context, web.url);
   await startRound(page);
-  const score = await h.playFor(page, 2, arrows(page));
+  const score = await h.playFor(page, 2, h.arrowKeys(page));
   // No "Game Over", no quit: the tab goes while the figures still fall.
   await page.close({ runBeforeUnload: true });
 
   // The round played on until the tab went: its score may have grown.
-  const again = await h.openGame(context, server.url, { highScore: [0, 1, 2, 3].map((n) => score + n) });
+  const again = await h.openGame(context, web.url, { highScore: [0, 1, 2, 3].map((n) => score + n) });
   assert.deepEqual(again.errors, []);
   await context.close();
 });
 
 test('the game stands still while the page is hidden, and goes on when it is seen', async () => {
-  const context = await browser.newContext(h.kDesktop);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context, web.url);
   await startRound(page);
   await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
 
@@ -99,9 +89,9 @@ function listen(context) {
 // The loudest the page sounds once a round has begun, its start cue and
 // the ticks of the falling figures; 0 when it made no sound at all.
 async function loudest(query) {
-  const context = await browser.newContext(h.kDesktop);
+  const context = await web.newContext(h.kDesktop);
   await listen(context);
-  const page = await h.openGame(context, server.url, { query });
+  const page = await h.openGame(context, web.url, { query });
   // Browsers let a page play only after a key or a tap.
   assert.equal(await page.evaluate(() => window.soundNodes), 0);
   await startRound(page);

@@ -2,25 +2,15 @@
 // browser and leaves it the rest, and keys work again after the page has
 // lost the keyboard and got it back.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
+const web = h.usePage();
 
 test('the page takes the keys the game uses and leaves the browser its shortcuts', async () => {
-  const context = await browser.newContext(h.kDesktop);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context, web.url);
   // Whether the page kept each key from the browser, seen after every
   // handler of the page's own.
   await page.evaluate(() => {
@@ -50,8 +40,8 @@ test('the page takes the keys the game uses and leaves the browser its shortcuts
 });
 
 test('keys work again after the page loses the keyboard and gets it back', async () => {
-  const context = await browser.newContext(h.kDesktop);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context, web.url);
   await h.startRound(page, () => h.press(page, 'e'));
 
   // Left held when another window takes the keyboard: its release goes
@@ -67,7 +57,7 @@ test('keys work again after the page loses the keyboard and gets it back', async
   await page.bringToFront();
   await h.waitFor('the page to get the keyboard back', () => page.evaluate(() => document.hasFocus()));
 
-  await h.moveCatcher(page, 3, arrows(page));
-  await h.moveCatcher(page, 1, arrows(page));
+  await h.moveCatcher(page, 3, h.arrowKeys(page));
+  await h.moveCatcher(page, 1, h.arrowKeys(page));
   await context.close();
 });

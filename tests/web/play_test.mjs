@@ -1,27 +1,17 @@
 // The game in the browser as a player meets it: the title, a round played
 // with the keys, the quit, and the best score found again in a new page.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const arrows = (page) => (direction) => h.press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
+const web = h.usePage();
 
 // From the title: an Easy round played to `points`, ended with Esc, and the
 // title again, with the score as the best. Returns the score.
 async function playRound(page, points) {
   await h.startRound(page, () => h.press(page, 'e'));
-  return endRound(page, await h.playFor(page, points, arrows(page)));
+  return endRound(page, await h.playFor(page, points, h.arrowKeys(page)));
 }
 
 // Esc, and any key for "Game Over" (which ends it by itself too), and the
@@ -37,18 +27,18 @@ async function endRound(page, atLeast) {
 }
 
 test('a round played with the keys; its score outlives the quit and the page', async () => {
-  const context = await browser.newContext(h.kDesktop);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context, web.url);
 
   await h.startRound(page, () => h.press(page, 'e'));
   // The figures come down: the lanes light one cell, then others.
   const first = await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
   const cells = (p) => JSON.stringify(h.laneCells(p));
   await h.waitForPicture(page, 'a figure moving on', (p) => h.laneCells(p).length > 0 && cells(p) !== cells(first));
-  await h.moveCatcher(page, 1, arrows(page));
-  await h.moveCatcher(page, 3, arrows(page));
+  await h.moveCatcher(page, 1, h.arrowKeys(page));
+  await h.moveCatcher(page, 3, h.arrowKeys(page));
 
-  const score = await endRound(page, await h.playFor(page, 2, arrows(page)));
+  const score = await endRound(page, await h.playFor(page, 2, h.arrowKeys(page)));
 
   // Esc on the title is the game's quit, which saves the score.
   await h.until('the game to end', () => h.press(page, 'Escape'),
@@ -60,20 +50,20 @@ test('a round played with the keys; its score outlives the quit and the page', a
 });
 
 test('a tab closed during a game keeps the best score so far', async () => {
-  const context = await browser.newContext(h.kDesktop);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context, web.url);
   const score = await playRound(page, 1);
   await h.startRound(page, () => h.press(page, 'e'));
   await page.close({ runBeforeUnload: true });
 
-  const again = await h.openGame(context, server.url, { highScore: score });
+  const again = await h.openGame(context, web.url, { highScore: score });
   assert.deepEqual(again.errors, []);
   await context.close();
 });
 
 test('a tab hidden during a game keeps the best score, though it never comes back', async () => {
-  const context = await browser.newContext(h.kDesktop);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context, web.url);
   const score = await playRound(page, 1);
   await h.startRound(page, () => h.press(page, 'e'));
   // Hidden, as behind another tab; then its process is lost, as a phone
@@ -88,6 +78,6 @@ test('a tab hidden during a game keeps the best score, though it never comes bac
   cdp.send('Page.crash').catch(() => {});
   await crashed;
 
-  await h.openGame(context, server.url, { highScore: score });
+  await h.openGame(context, web.url, { highScore: score });
   await context.close();
 });

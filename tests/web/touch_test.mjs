@@ -2,19 +2,11 @@
 // the keys beside the LCD are the game's other keys, a finger each; on a
 // desktop without touch none of it shows.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = h.usePage();
 
 // The middle of each arrow button as the picture draws it: its orange face
 // in the lower corners of the casing.
@@ -73,17 +65,17 @@ async function checkKeys(page, where) {
 test('the touch keys lie beside the LCD held sideways, under it upright', async () => {
   const upright = { ...h.kPhone, viewport: { width: h.kPhone.viewport.height, height: h.kPhone.viewport.width } };
   for (const [device, where] of [[h.kPhone, 'beside'], [upright, 'under']]) {
-    const context = await browser.newContext(device);
+    const context = await web.newContext(device);
     // Upright the picture is too small to be read back pixel by pixel
     // (harness.mjs, readPicture).
-    await checkKeys(await h.openGame(context, server.url, { title: false }), where);
+    await checkKeys(await h.openGame(context, web.url, { title: false }), where);
     await context.close();
   }
 });
 
 test('held sideways, the keys play and the casing arrows move the catcher', async () => {
-  const context = await browser.newContext(h.kPhone);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kPhone);
+  const page = await h.openGame(context, web.url);
   await h.recordKeys(page);
   await h.startRound(page, () => tapKey(page, 'E'));
   await h.moveCatcher(page, 1, (direction) => tapArrow(page, direction));
@@ -101,8 +93,8 @@ test('held sideways, the keys play and the casing arrows move the catcher', asyn
 });
 
 test('a thumb rolls from one arrow to the other; one finger holds an arrow while another taps a key', async () => {
-  const context = await browser.newContext(h.kPhone);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kPhone);
+  const page = await h.openGame(context, web.url);
   await h.recordKeys(page);
   const cdp = await context.newCDPSession(page);
   const rect = await h.pictureRect(page);
@@ -151,8 +143,8 @@ test('a thumb rolls from one arrow to the other; one finger holds an arrow while
 });
 
 test('a desktop without touch shows no touch keys, and a click on an arrow is no key', async () => {
-  const context = await browser.newContext(h.kDesktop);
-  const page = await h.openGame(context, server.url);
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context, web.url);
   assert.equal(await page.locator('.touch-key:visible').count(), 0);
   await h.recordKeys(page);
   const { x, y } = h.pagePoint(await h.pictureRect(page), arrowCentre(-1).x, arrowCentre(-1).y);
