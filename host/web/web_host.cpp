@@ -12,8 +12,6 @@ extern "C" void web_sleep(unsigned ms);
 
 namespace {
 
-// A keyboard's serial link sends a byte in about a millisecond.
-constexpr uint64_t kKeyByteCycles = kMachineHz / 1000;
 // While the machine stands still the page looks again this often.
 constexpr unsigned kUnseenWaitMs = 100;
 
@@ -162,13 +160,12 @@ void WebHost::Speaker(uint64_t time, uint32_t divisor) {
 }
 
 // Each key reaches the machine at the time it was pressed, with the machine
-// time the clock had then; never later than now. Its bytes follow a
-// millisecond apart, as a keyboard sends them, and never overtake the bytes
-// already sent.
+// time the clock had then; never later than now, and spaced as WebKeyTimes
+// says.
 void WebHost::QueueKeyBytes(const WebKeyBytes& out, uint64_t time) {
-  time = std::max(std::min(time, Now()), next_key_byte_);
-  for (int i = 0; i < out.count; ++i, time += kKeyByteCycles) keys_.push_back({time, out.bytes[i]});
-  if (out.count > 0) next_key_byte_ = time;
+  key_times_.Place(out, std::min(time, Now()), [this](uint64_t at, uint8_t byte) {
+    keys_.push_back({at, byte});
+  });
 }
 
 int WebHost::Key(const char* code, const char* key, bool down, bool repeat, bool alt, bool shortcut,

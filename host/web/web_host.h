@@ -63,7 +63,7 @@ class WebHost final : public Host {
 
   WebKeyboard keyboard_;
   std::deque<KeyByte> keys_;
-  uint64_t next_key_byte_ = 0;  // the keyboard's link is free again from then
+  WebKeyTimes key_times_;
 
   // The canvas's pixels, and the frame last shown in them.
   int width_ = 0, height_ = 0;
