@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/key_link.h"
 #include "host/lcd_look.h"
 #include "host/quit_signals.h"
 #include "host/sdl_audio.h"
@@ -32,8 +33,6 @@ using SteadyClock = std::chrono::steady_clock;
 // Input is pumped at most once a frame: each pump costs a wake-up's worth.
 constexpr uint64_t kPumpCycles = kMachineHz / 70;
 constexpr uint64_t kPumpSlack = kMachineHz / 500;
-// A keyboard's serial link sends a byte in about a millisecond.
-constexpr uint64_t kKeyByteCycles = kMachineHz / 1000;
 // While the machine stands still the host sleeps in SDL's event wait, and
 // looks at the signals this often.
 constexpr int kUnseenWaitMs = 200;
@@ -193,7 +192,7 @@ class SdlHost final : public Host {
   std::unique_ptr<SdlGamepads> gamepads_;
   std::vector<uint8_t> pad_bytes_;  // what a pad's event becomes
   std::deque<KeyByte> keys_;
-  uint64_t next_key_byte_ = 0;  // the keyboard's link is free again from then
+  KeyLink link_;
   uint64_t last_pump_ = 0;
   bool quit_ = false;
 
@@ -356,19 +355,16 @@ void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
 }
 
 // Each key reaches the machine at the time it was pressed, not at the
-// pump, with the machine time the clock had then; never later than now.
-// Its bytes follow a millisecond apart, as a keyboard sends them, and never
-// overtake the bytes already sent.
+// pump, with the machine time the clock had then; never later than now,
+// and spaced by the link.
 void SdlHost::QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, uint64_t now) {
-  if (count == 0) return;
   const int64_t ms = Uint32(timestamp - start_ticks_);
-  uint64_t time = std::max(std::min(now, clock_.EventTime(ms * 1000000)), next_key_byte_);
-  for (int i = 0; i < count; ++i, time += kKeyByteCycles) {
-    keys_.push_back({time, bytes[i]});
-    if (frame_log_)
-      std::fprintf(frame_log_, "key %.6f 0x%02X\n", double(time) / kMachineHz, bytes[i]);
-  }
-  next_key_byte_ = time;
+  link_.Place(bytes, count, std::min(now, clock_.EventTime(ms * 1000000)),
+              [this](uint64_t time, uint8_t byte) {
+                keys_.push_back({time, byte});
+                if (frame_log_)
+                  std::fprintf(frame_log_, "key %.6f 0x%02X\n", double(time) / kMachineHz, byte);
+              });
 }
 
 }  // namespace

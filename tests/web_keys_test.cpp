@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/headless.h"
@@ -124,61 +123,6 @@ TEST(WebKeys, LosingTheKeyboardLetsGoOfWhatIsHeld) {
   keyboard.ReleaseAll([&](const WebKeyBytes&) { ADD_FAILURE() << "released twice"; });
   EXPECT_EQ(Bytes(keyboard.Event("F11", "F11", false, false, false, false)), std::vector<int>{});
   EXPECT_EQ(Bytes(keyboard.Event("KeyQ", "q", true, false, false, false)), std::vector<int>{0x1E});
-}
-
-// A press and its release handed over together still reach the game as a
-// press it sees: two frames apart. Other spacing is the keyboard's own.
-TEST(WebKeys, EveryPressLastsLongEnoughForTheGameToSee) {
-  constexpr uint64_t kMs = kMachineHz / 1000;
-  constexpr uint64_t kShortest = WebKeyTimes::kShortestPress;
-  EXPECT_GT(kShortest, 2 * kMachineHz * 10 / 701);  // more than two frames of 70.1 a second
-  struct Event {
-    const char* code;
-    bool down, repeat;
-    uint64_t time;
-  };
-  struct Case {
-    const char* what;
-    std::vector<Event> events;
-    std::vector<std::pair<uint64_t, int>> placed;
-  };
-  const Case cases[] = {
-      {"press and release at once",
-       {{"KeyE", true, false, 100}, {"KeyE", false, false, 100}},
-       {{100, 0x12}, {100 + kShortest, 0x92}}},
-      {"a press of its own length",
-       {{"KeyE", true, false, 0}, {"KeyE", false, false, 90 * kMs}},
-       {{0, 0x12}, {90 * kMs, 0x92}}},
-      {"an extended key's break waits for its code",
-       {{"ArrowLeft", true, false, 0}, {"ArrowLeft", false, false, 0}},
-       {{0, 0xE0}, {kMs, 0x4B}, {kShortest, 0xE0}, {kMs + kShortest, 0xCB}}},
-      {"repeats do not make the press newer",
-       {{"KeyE", true, false, 0},
-        {"KeyE", true, true, 600 * kMs},
-        {"KeyE", false, false, 600 * kMs}},
-       {{0, 0x12}, {600 * kMs, 0x12}, {601 * kMs, 0x92}}},
-      {"a late key never overtakes a held-up release",
-       {{"KeyE", true, false, 0}, {"KeyE", false, false, 0}, {"KeyH", true, false, 5 * kMs}},
-       {{0, 0x12}, {kShortest, 0x92}, {kShortest + kMs, 0x23}}},
-      {"another key's press is no reason to wait",
-       {{"KeyE", true, false, 0}, {"KeyH", true, false, 0}, {"KeyE", false, false, 40 * kMs}},
-       {{0, 0x12}, {kMs, 0x23}, {40 * kMs, 0x92}}},
-  };
-  for (const Case& c : cases) {
-    WebKeyboard keyboard;
-    WebKeyTimes times;
-    std::vector<std::pair<uint64_t, int>> placed;
-    for (const Event& e : c.events) {
-      const std::string code(e.code);
-      const std::string key =
-          code.rfind("Key", 0) == 0 ? std::string(1, char(code[3] | 0x20)) : code;
-      times.Place(keyboard.Event(code, key, e.down, e.repeat, false, false), e.time,
-                  [&](uint64_t at, uint8_t byte) {
-                    placed.push_back({at, byte});
-                  });
-    }
-    EXPECT_EQ(placed, c.placed) << c.what;
-  }
 }
 
 // The page's other ways in name keys as the headless host's script does.

@@ -160,10 +160,9 @@ void WebHost::Speaker(uint64_t time, uint32_t divisor) {
 }
 
 // Each key reaches the machine at the time it was pressed, with the machine
-// time the clock had then; never later than now, and spaced as WebKeyTimes
-// says.
+// time the clock had then; never later than now, and spaced by the link.
 void WebHost::QueueKeyBytes(const WebKeyBytes& out, uint64_t time) {
-  key_times_.Place(out, std::min(time, Now()), [this](uint64_t at, uint8_t byte) {
+  link_.Place(out.bytes, out.count, std::min(time, Now()), [this](uint64_t at, uint8_t byte) {
     keys_.push_back({at, byte});
   });
 }

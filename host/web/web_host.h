@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/key_link.h"
 #include "host/lcd_look.h"
 #include "host/sdl_changes.h"
 #include "host/sdl_clock.h"
@@ -63,7 +64,7 @@ class WebHost final : public Host {
 
   WebKeyboard keyboard_;
   std::deque<KeyByte> keys_;
-  WebKeyTimes key_times_;
+  KeyLink link_;
 
   // The canvas's pixels, and the frame last shown in them.
   int width_ = 0, height_ = 0;

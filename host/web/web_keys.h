@@ -7,12 +7,9 @@
 // Kept free of the browser for the tests.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-
-#include "host/host.h"
 
 struct WebSet1Code {
   uint8_t make;  // 0: no such key on a PC keyboard
@@ -271,43 +268,4 @@ class WebKeyboard {
   int placed_[kWebKeyCount] = {};  // where each held key was pressed, as index + 1
   bool kept_[kWebKeyCount] = {};   // keys held for the page, not the game
   bool held_[kWebKeyCount] = {};   // positions the game has seen go down
-};
-
-// When each byte reaches the machine. The bytes of one key follow a
-// millisecond apart, as a keyboard's serial link sends them, and never
-// overtake bytes already sent. A release reaches the machine at least
-// kShortestPress after its press: a busy page can hand over a press and its
-// release together, at one machine time, and the game, which looks at its
-// keys once a frame, would never see that press.
-class WebKeyTimes {
- public:
-  static constexpr uint64_t kByteCycles = kMachineHz / 1000;
-  static constexpr uint64_t kShortestPress = kMachineHz * 3 / 100;  // two frames and more
-
-  // Calls `send(time, byte)` for each byte of `out`, from machine time
-  // `time` on.
-  template <typename Send>
-  void Place(const WebKeyBytes& out, uint64_t time, Send send) {
-    time = std::max(time, free_);
-    for (int i = 0; i < out.count; ++i) {
-      const uint8_t byte = out.bytes[i];
-      if (byte != 0xE0 && byte != 0xE1 && (byte & 0x80) && down_[byte & 0x7F])
-        time = std::max(time, pressed_[byte & 0x7F] + kShortestPress - uint64_t(i) * kByteCycles);
-    }
-    for (int i = 0; i < out.count; ++i, time += kByteCycles) {
-      const uint8_t byte = out.bytes[i];
-      if (byte != 0xE0 && byte != 0xE1) {
-        const uint8_t code = byte & 0x7F;
-        if (!(byte & 0x80) && !down_[code]) pressed_[code] = time;
-        down_[code] = !(byte & 0x80);
-      }
-      send(time, byte);
-    }
-    free_ = time;
-  }
-
- private:
-  uint64_t free_ = 0;           // the link is free again from then
-  uint64_t pressed_[128] = {};  // when each code last went down
-  bool down_[128] = {};
 };
