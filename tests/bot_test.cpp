@@ -2,10 +2,8 @@
 // where the hundreds digit goes blank and the count goes on.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <set>
 
 #include "play_helpers.h"
 
@@ -26,18 +24,10 @@ struct BotGame {
 BotGame PlayBotGame(bool hard, uint32_t seed, Bot bot, int stop_at, ScoreTracker* tracker) {
   RoundPlayer round;
   round.hard = hard;
-  bool escaped = false;
-  int misses = 0;
+  ScoringBot player{bot, *tracker};
   round.in_round = [&](const Screen& screen, HeadlessHost& host) {
-    tracker->See(screen);
+    player.Act(screen, host, [&] { return tracker->score >= stop_at; });
     round.high_line = "High: " + std::to_string(tracker->score);
-    misses = std::max(misses, MarkersShown(screen));
-    if (tracker->score >= stop_at && !escaped) {
-      host.Press(kKeyEsc);
-      escaped = true;
-      return;
-    }
-    bot.Act(screen, host);
   };
   HeadlessOptions options;
   options.seed = seed;
@@ -53,7 +43,7 @@ BotGame PlayBotGame(bool hard, uint32_t seed, Bot bot, int stop_at, ScoreTracker
   game.score = tracker->score;
   game.minutes = Seconds(round.game_over_at - round.round_start) / 60;
   game.quit_from_title = round.phase == RoundPlayer::kQuit && round.high_line_checked;
-  game.misses = misses;
+  game.misses = player.misses;
   return game;
 }
 

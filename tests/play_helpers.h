@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -359,6 +360,28 @@ struct Bot {
     const int target = StandFor(due);
     if (target < at) host.Press(kKeyLeft);
     if (target > at) host.Press(kKeyRight);
+  }
+};
+
+// A bot's round that follows the score and the misses shown, and presses
+// Esc once, at the first retrace that `done` holds after the score is
+// followed; the bot plays on while the game ends.
+struct ScoringBot {
+  Bot bot;
+  ScoreTracker& tracker;
+  int misses = 0;
+  bool escaped = false;
+
+  template <typename Done>
+  void Act(const Screen& screen, HeadlessHost& host, Done done) {
+    tracker.See(screen);
+    misses = std::max(misses, MarkersShown(screen));
+    if (!escaped && done()) {
+      host.Press(kKeyEsc);
+      escaped = true;
+      return;
+    }
+    bot.Act(screen, host);
   }
 };
 

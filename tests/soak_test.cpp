@@ -46,17 +46,14 @@ TEST_F(Soak, AHardGamePast32767KeepsCountingAndTheBestScoreHoldsAt32767) {
     round.hard = true;
     round.round_limit = 12 * 3600;
     round.high_line = "High: 32767";
-    Bot bot;
-    bool escaped = false, started = false;
-    int misses = 0;
+    ScoringBot player{Bot{}, count};
+    bool started = false;
     size_t heap_at_hour = 0, heap_most = 0, resident_at_hour = 0, resident_most = 0;
     round.in_round = [&](const Screen& screen, HeadlessHost& host) {
       if (!started) {  // the digits show from the first pass on
         started = DigitsShown(screen).units >= 0;
         return;
       }
-      count.See(screen);
-      misses = std::max(misses, MarkersShown(screen));
       const double played = Seconds(screen.time - round.round_start);
       if (played >= 3600 && heap_at_hour == 0) {
         heap_at_hour = HeapBytesInUse();
@@ -66,12 +63,7 @@ TEST_F(Soak, AHardGamePast32767KeepsCountingAndTheBestScoreHoldsAt32767) {
         heap_most = std::max(heap_most, HeapBytesInUse());
         resident_most = std::max(resident_most, ResidentBytes());
       }
-      if (count.score > 32800 && played > hours * 3600 && !escaped) {
-        host.Press(kKeyEsc);
-        escaped = true;
-        return;
-      }
-      bot.Act(screen, host);
+      player.Act(screen, host, [&] { return count.score > 32800 && played > hours * 3600; });
     };
     HeadlessOptions options;
     options.seed = seed;
@@ -83,14 +75,14 @@ TEST_F(Soak, AHardGamePast32767KeepsCountingAndTheBestScoreHoldsAt32767) {
     std::printf(
         "seed %u: %d points in %.2f machine hours, %d misses; heap %zu -> %zu bytes, "
         "resident %zu -> %zu KiB from hour 1\n",
-        seed, count.score, played, misses, heap_at_hour, heap_most, resident_at_hour / 1024,
+        seed, count.score, played, player.misses, heap_at_hour, heap_most, resident_at_hour / 1024,
         resident_most / 1024);
     RecordProperty("machine_hours_seed_" + std::to_string(seed), std::to_string(played));
-    EXPECT_TRUE(escaped) << "the game ended by itself at " << count.score;
+    EXPECT_TRUE(player.escaped) << "the game ended by itself at " << count.score;
     EXPECT_GT(count.score, 32800);
     EXPECT_TRUE(count.steps_by_one);
     EXPECT_EQ(count.unreadable, 0);
-    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(player.misses, 0);
     EXPECT_EQ(HighScoreFile(), "32767\r\n");
     EXPECT_TRUE(round.high_line_checked) << "the title did not show High: 32767";
     EXPECT_GT(heap_at_hour, 0u);
