@@ -58,14 +58,11 @@ const kTypes = {
   '.json': 'application/json',
 };
 
-// Serves `dir` on 127.0.0.1 at a port the system picks. `requests` counts
-// what was asked for, by path.
+// Serves `dir` on 127.0.0.1 at a port the system picks.
 export async function serve(dir = webDir) {
-  const requests = new Map();
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = normalize(join(dir, path.endsWith('/') ? path + 'index.html' : path));
-    requests.set(path, (requests.get(path) || 0) + 1);
     let size = -1;
     try {
       if (file.startsWith(normalize(dir) + sep) && statSync(file).isFile()) size = statSync(file).size;
@@ -85,7 +82,6 @@ export async function serve(dir = webDir) {
   server.unref();
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    requests,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
@@ -271,15 +267,15 @@ export function readScore(picture) {
 
 // ---- the headless host's view, to hold the page against --------------------
 
-// The headless game's screen after `script` (lines "SECONDS ACTION ARG"), with
-// `highScore` in its high.dat: { rgb, textColours }, textColours being the
-// colours a drawn text's pixels take (its shades vary with the seed).
-export function headlessShot({ highScore = null, at = 1, keys = '' } = {}) {
+// The headless game's title screen a second in, with `highScore` in its
+// high.dat: { rgb, textColours }, textColours being the colours a drawn
+// text's pixels take (its shades vary with the seed).
+export function headlessShot({ highScore = null } = {}) {
   const work = mkdtempSync(join(tmpdir(), 'falldowns-web-'));
   try {
     writeFileSync(join(work, 'fall.pic'), pictureIndices());
     if (highScore !== null) writeFileSync(join(work, 'high.dat'), `${highScore}\r\n`);
-    writeFileSync(join(work, 'script'), `${keys}\n${at} shot shot.png\n${at + 0.1} quit\n`);
+    writeFileSync(join(work, 'script'), '1 shot shot.png\n1.1 quit\n');
     execFileSync(join(nativeBuild, 'falldowns'), [], {
       cwd: work,
       env: { ...env, FALLDOWNS_HOST: 'headless', FALLDOWNS_INPUT: 'script', FALLDOWNS_TRACE: 'trace',
@@ -388,17 +384,7 @@ export function showsMessage(picture) {
 
 // Waits until `look(picture)` holds of the page's picture; returns that
 // picture.
-export async function waitForPicture(page, what, look, options) {
-  return waitFor(what, async () => {
-    const picture = await readPicture(page);
-    return look(picture) ? picture : null;
-  }, options);
-}
-
-// The game's own end (its quit from the title): the page says so.
-export async function waitForEnd(page) {
-  await waitFor('the game to end', () => page.evaluate(() => window.falldowns.ended));
-}
+export const waitForPicture = (page, what, look, options) => waitFor(what, shows(page, look), options);
 
 // Moves the catcher to `position` by `move(direction)`, looking after each
 // move; a miss meanwhile puts it back in the middle, so it looks again.
