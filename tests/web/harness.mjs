@@ -412,6 +412,19 @@ export async function recordKeys(page, { forward = true } = {}) {
 }
 export const keyLog = (page) => page.evaluate(() => window.keyLog);
 
+// The page hidden, as behind another tab, or seen again, as the browser
+// tells it.
+export function setHidden(page, hidden) {
+  return page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', {
+      configurable: true,
+      get: () => (hidden ? 'hidden' : 'visible'),
+    });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 // Waits for two of the page's animation frames: whatever looks once a frame
 // has looked since.
 export const nextFrames = (page) =>

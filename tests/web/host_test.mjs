@@ -13,17 +13,6 @@ async function startRound(page) {
   await h.startRound(page, () => h.press(page, 'e'));
 }
 
-function setHidden(page, hidden) {
-  return page.evaluate((hidden) => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
-    Object.defineProperty(document, 'visibilityState', {
-      configurable: true,
-      get: () => (hidden ? 'hidden' : 'visible'),
-    });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
-
 test('a tab closed mid-round counts the round in play, as a closed window does', async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await h.openGame(context, web.url);
@@ -44,7 +33,7 @@ test('the game stands still while the page is hidden, and goes on when it is see
   await startRound(page);
   await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
 
-  await setHidden(page, true);
+  await h.setHidden(page, true);
   // A frame already on its way may still come; then nothing moves, though
   // a figure steps on several times a second in play.
   await new Promise((resolve) => setTimeout(resolve, h.seconds(0.5)));
@@ -54,7 +43,7 @@ test('the game stands still while the page is hidden, and goes on when it is see
   assert.equal(await page.evaluate(() => window.falldowns.frames), frames);
   assert.equal(JSON.stringify(h.laneCells(await h.readPicture(page))), still);
 
-  await setHidden(page, false);
+  await h.setHidden(page, false);
   await h.waitForPicture(page, 'the figures moving again',
                          (p) => JSON.stringify(h.laneCells(p)) !== still);
   assert.deepEqual(page.errors, []);

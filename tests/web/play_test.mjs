@@ -68,11 +68,7 @@ test('a tab hidden during a game keeps the best score, though it never comes bac
   await h.startRound(page, () => h.press(page, 'e'));
   // Hidden, as behind another tab; then its process is lost, as a phone
   // ends a page in the background, without a word to the page.
-  await page.evaluate(() => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
+  await h.setHidden(page, true);
   const crashed = new Promise((resolve) => page.on('crash', resolve));
   const cdp = await context.newCDPSession(page);
   cdp.send('Page.crash').catch(() => {});
