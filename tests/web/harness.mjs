@@ -455,8 +455,9 @@ export const shows = (page, look) => async () => {
   return look(picture) ? picture : null;
 };
 
-// From the title into a round by `act` (E, however it is pressed).
-export async function startRound(page, act) {
+// From the title into a round by `act` (E, however it is pressed; by
+// default the key).
+export async function startRound(page, act = () => press(page, 'e')) {
   return until('a round, the catcher in the middle', act, shows(page, (p) => catcherPosition(p) === 2));
 }
 

@@ -9,14 +9,10 @@ import * as h from './harness.mjs';
 
 const web = h.usePage();
 
-async function startRound(page) {
-  await h.startRound(page, () => h.press(page, 'e'));
-}
-
 test('a tab closed mid-round counts the round in play, as a closed window does', async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await h.openGame(context, web.url);
-  await startRound(page);
+  await h.startRound(page);
   const score = await h.playFor(page, 2, h.arrowKeys(page));
   // No "Game Over", no quit: the tab goes while the figures still fall.
   await page.close({ runBeforeUnload: true });
@@ -30,7 +26,7 @@ test('a tab closed mid-round counts the round in play, as a closed window does',
 test('the game stands still while the page is hidden, and goes on when it is seen', async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await h.openGame(context, web.url);
-  await startRound(page);
+  await h.startRound(page);
   await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
 
   await h.setHidden(page, true);
@@ -83,7 +79,7 @@ async function loudest(query) {
   const page = await h.openGame(context, web.url, { query });
   // Browsers let a page play only after a key or a tap.
   assert.equal(await page.evaluate(() => window.soundNodes), 0);
-  await startRound(page);
+  await h.startRound(page);
   await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
   const peak = await page.evaluate(() => Math.max(0, ...window.soundPeaks));
   const nodes = await page.evaluate(() => window.soundNodes);

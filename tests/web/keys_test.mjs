@@ -42,7 +42,7 @@ test('the page takes the keys the game uses and leaves the browser its shortcuts
 test('keys work again after the page loses the keyboard and gets it back', async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await h.openGame(context, web.url);
-  await h.startRound(page, () => h.press(page, 'e'));
+  await h.startRound(page);
 
   // Left held when another window takes the keyboard: its release goes
   // there, not to the page.
