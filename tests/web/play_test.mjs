@@ -10,7 +10,7 @@ const web = h.usePage();
 // From the title: an Easy round played to `points`, ended with Esc, and the
 // title again, with the score as the best. Returns the score.
 async function playRound(page, points) {
-  await h.startRound(page, () => h.press(page, 'e'));
+  await h.startRound(page);
   return endRound(page, await h.playFor(page, points, h.arrowKeys(page)));
 }
 
@@ -30,7 +30,7 @@ test('a round played with the keys; its score outlives the quit and the page', a
   const context = await web.newContext(h.kDesktop);
   const page = await h.openGame(context, web.url);
 
-  await h.startRound(page, () => h.press(page, 'e'));
+  await h.startRound(page);
   // The figures come down: the lanes light one cell, then others.
   const first = await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
   const cells = (p) => JSON.stringify(h.laneCells(p));
@@ -49,31 +49,30 @@ test('a round played with the keys; its score outlives the quit and the page', a
   await context.close();
 });
 
-test('a tab closed during a game keeps the best score so far', async () => {
-  const context = await web.newContext(h.kDesktop);
-  const page = await h.openGame(context, web.url);
-  const score = await playRound(page, 1);
-  await h.startRound(page, () => h.press(page, 'e'));
-  await page.close({ runBeforeUnload: true });
+// The ways a tab goes in a round, a round after one that scored: the next
+// page's best is that first round's score.
+const kGoings = [
+  ['a tab closed during a game keeps the best score so far', (page) => page.close({ runBeforeUnload: true })],
+  ['a tab hidden during a game keeps the best score, though it never comes back', async (page, context) => {
+    // Hidden, as behind another tab; then its process is lost, as a phone
+    // ends a page in the background, without a word to the page.
+    await h.setHidden(page, true);
+    const crashed = new Promise((resolve) => page.on('crash', resolve));
+    const cdp = await context.newCDPSession(page);
+    cdp.send('Page.crash').catch(() => {});
+    await crashed;
+  }],
+];
+for (const [name, go] of kGoings) {
+  test(name, async () => {
+    const context = await web.newContext(h.kDesktop);
+    const page = await h.openGame(context, web.url);
+    const score = await playRound(page, 1);
+    await h.startRound(page);
+    await go(page, context);
 
-  const again = await h.openGame(context, web.url, { highScore: score });
-  assert.deepEqual(again.errors, []);
-  await context.close();
-});
-
-test('a tab hidden during a game keeps the best score, though it never comes back', async () => {
-  const context = await web.newContext(h.kDesktop);
-  const page = await h.openGame(context, web.url);
-  const score = await playRound(page, 1);
-  await h.startRound(page, () => h.press(page, 'e'));
-  // Hidden, as behind another tab; then its process is lost, as a phone
-  // ends a page in the background, without a word to the page.
-  await h.setHidden(page, true);
-  const crashed = new Promise((resolve) => page.on('crash', resolve));
-  const cdp = await context.newCDPSession(page);
-  cdp.send('Page.crash').catch(() => {});
-  await crashed;
-
-  await h.openGame(context, web.url, { highScore: score });
-  await context.close();
-});
+    const again = await h.openGame(context, web.url, { highScore: score });
+    assert.deepEqual(again.errors, []);
+    await context.close();
+  });
+}
