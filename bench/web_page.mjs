@@ -57,16 +57,7 @@ async function loadTimes(browser, server) {
     await h.waitFor('a first frame', () => page.evaluate(() => window.firstFrame));
     first.push(await page.evaluate(() => window.firstFrame));
     const url = await page.evaluate(() => window.firstImage);
-    const image = decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
-    const picture = { rgb: new Uint8Array(h.kWidth * h.kHeight * 3) };
-    for (let y = 0; y < h.kHeight; ++y) {
-      for (let x = 0; x < h.kWidth; ++x) {
-        const sx = Math.floor(((x + 0.5) * image.width) / h.kWidth);
-        const sy = Math.floor(((y + 0.5) * image.height) / h.kHeight);
-        const from = (sy * image.width + sx) * 4;
-        picture.rgb.set(image.rgba.subarray(from, from + 3), (y * h.kWidth + x) * 3);
-      }
-    }
+    const picture = h.pictureOf(decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')));
     title &&= h.differences(picture, reference).length === 0;
     await context.close();
   }

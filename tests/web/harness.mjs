@@ -187,6 +187,21 @@ export async function readPicture(page) {
   return { rgb, rect };
 }
 
+// The picture in a decoded image of the whole of it at any size, as
+// readPicture gives it: each pixel's colour at its centre.
+export function pictureOf(image) {
+  const rgb = new Uint8Array(kWidth * kHeight * 3);
+  for (let y = 0; y < kHeight; ++y) {
+    const sy = Math.floor(((y + 0.5) * image.height) / kHeight);
+    for (let x = 0; x < kWidth; ++x) {
+      const sx = Math.floor(((x + 0.5) * image.width) / kWidth);
+      const from = (sy * image.width + sx) * 4;
+      rgb.set(image.rgba.subarray(from, from + 3), (y * kWidth + x) * 3);
+    }
+  }
+  return { rgb };
+}
+
 // A picture pixel's centre on the page, in CSS pixels, for taps and clicks.
 export function pagePoint(rect, x, y) {
   return { x: rect.x + ((x + 0.5) * rect.width) / kWidth, y: rect.y + ((y + 0.5) * rect.height) / kHeight };
@@ -293,9 +308,7 @@ export function headlessShot({ highScore = null } = {}) {
       const level = (c) => (c << 2) | (c >> 4);
       textColours.add(dac.get(index).map(level).join());
     }
-    const rgb = new Uint8Array(kWidth * kHeight * 3);
-    for (let i = 0; i < kWidth * kHeight; ++i) rgb.set(shot.rgba.subarray(i * 4, i * 4 + 3), i * 3);
-    return { rgb, textColours };
+    return { rgb: pictureOf(shot).rgb, textColours };
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
