@@ -8,9 +8,10 @@ import * as h from './harness.mjs';
 
 const web = h.usePage();
 
-// The middle of each arrow button as the picture draws it: its orange face
-// in the lower corners of the casing.
-function arrowCentre(side) {
+// The middle of each arrow button as the picture draws it, its orange face
+// in the lower corners of the casing, on the page, the picture lying at
+// `rect`.
+function arrowPoint(rect, side) {
   const pic = h.pictureIndices();
   let [sx, sy, n] = [0, 0, 0];
   for (let y = 120; y < 180; ++y) {
@@ -18,13 +19,12 @@ function arrowCentre(side) {
       if (pic[y * h.kWidth + x] === 201) [sx, sy, n] = [sx + x, sy + y, n + 1];
     }
   }
-  return { x: sx / n, y: sy / n };
+  return h.pagePoint(rect, sx / n, sy / n);
 }
 
 async function tapArrow(page, side) {
-  const { x, y } = arrowCentre(side);
-  const point = h.pagePoint(await h.pictureRect(page), x, y);
-  await page.touchscreen.tap(point.x, point.y);
+  const { x, y } = arrowPoint(await h.pictureRect(page), side);
+  await page.touchscreen.tap(x, y);
 }
 
 async function keyBox(page, name) {
@@ -98,8 +98,8 @@ test('a thumb rolls from one arrow to the other; one finger holds an arrow while
   await h.recordKeys(page);
   const cdp = await context.newCDPSession(page);
   const rect = await h.pictureRect(page);
-  const left = h.pagePoint(rect, arrowCentre(-1).x, arrowCentre(-1).y);
-  const right = h.pagePoint(rect, arrowCentre(+1).x, arrowCentre(+1).y);
+  const left = arrowPoint(rect, -1);
+  const right = arrowPoint(rect, +1);
   const pause = middle(await keyBox(page, 'F9'));
   await h.startRound(page, () => tapKey(page, 'E'));
 
@@ -147,7 +147,7 @@ test('a desktop without touch shows no touch keys, and a click on an arrow is no
   const page = await h.openGame(context, web.url);
   assert.equal(await page.locator('.touch-key:visible').count(), 0);
   await h.recordKeys(page);
-  const { x, y } = h.pagePoint(await h.pictureRect(page), arrowCentre(-1).x, arrowCentre(-1).y);
+  const { x, y } = arrowPoint(await h.pictureRect(page), -1);
   await page.mouse.click(x, y);
   assert.deepEqual(await h.keyLog(page), []);
   // The picture keeps the whole page.
