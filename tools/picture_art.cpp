@@ -174,6 +174,11 @@ void DrawCentred(const Shape& shape, int centre_x, int centre_y, uint8_t index) 
   DrawShape(shape, centre_x - (shape.width - 1) / 2, centre_y - (shape.height - 1) / 2, index);
 }
 
+// Standing on `ground`, the row right under its feet, by its middle column.
+void DrawStanding(const Shape& shape, int centre_x, int ground, uint8_t index) {
+  DrawShape(shape, centre_x - (shape.width - 1) / 2, ground - shape.height, index);
+}
+
 // Figures are filled limbs and a filled dot for a head, as an LCD
 // segment is drawn. Drawn facing right; lane 3 dives off the other way.
 
@@ -561,8 +566,7 @@ constexpr int kBounceTopRow = 76;  // the middle of cell 5's outline
 
 void DrawHoldLoop() {
   const Shape bed_figure = ShapeOf(kCrouching);
-  DrawShape(bed_figure, kSpringCentre - (bed_figure.width - 1) / 2, kBedRow - bed_figure.height,
-            LaneCellIndex(3, 4));
+  DrawStanding(bed_figure, kSpringCentre, kBedRow, LaneCellIndex(3, 4));
   const Shape high = ShapeOf(kSpread);
   DrawCentred(high, kSpringCentre, kBounceTopRow, LaneCellIndex(3, 5));
 
@@ -598,8 +602,7 @@ constexpr int kRunnerColumn[7] = {0, kColumn[3], kColumn[2], kColumn[1], 85, 69,
 void DrawMissPath() {
   for (int frame = 1; frame <= 6; ++frame) {
     const Shape runner = frame % 2 ? ShapeOf(kRunningOpen) : ShapeOf(kRunningClosed);
-    DrawShape(runner, kRunnerColumn[frame] - (runner.width - 1) / 2, kStreetRow - runner.height,
-              uint8_t(kMissPathIndex + frame));
+    DrawStanding(runner, kRunnerColumn[frame], kStreetRow, uint8_t(kMissPathIndex + frame));
   }
   // The exit: a doorway with its sign over it.
   Fill(43, kStreetRow - 21, 61, kStreetRow - 20, kPlayOnlyIndex);
@@ -614,8 +617,7 @@ void DrawElements() {
 
   const Shape catcher = ShapeOf(kCatcher);
   for (int position = 1; position <= 3; ++position)
-    DrawShape(catcher, kColumn[position] - catcher.width / 2, kFloorRow - catcher.height,
-              uint8_t(kCatcherIndex + position));
+    DrawStanding(catcher, kColumn[position], kFloorRow, uint8_t(kCatcherIndex + position));
 
   DrawMissPath();
 
