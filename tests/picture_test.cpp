@@ -19,6 +19,10 @@
 
 namespace {
 
+// The cell each lane's fall path ends in, where its figures are judged:
+// lane 3's cells past it are its hold loop.
+constexpr int kPathCells[4] = {0, 5, 4, 3};
+
 // Every element of the element map, in index order.
 std::vector<uint8_t> ElementIndices() {
   std::vector<uint8_t> indices;
@@ -171,14 +175,13 @@ TEST_F(PictureTest, DigitsReadAsTheGameLightsThem) {
 
 TEST_F(PictureTest, FiguresFallDownTheirLaneIntoTheCatchersNet) {
   // The fall paths: lane 3 falls through cells 1 to 3 only.
-  const int path_cells[4] = {0, 5, 4, 3};
   for (int lane = 1; lane <= 3; ++lane) {
     SCOPED_TRACE("lane " + std::to_string(lane));
     const Extent& catcher = Of(kCatcherIndex + lane);
-    for (int cell = 1; cell < path_cells[lane]; ++cell)
+    for (int cell = 1; cell < kPathCells[lane]; ++cell)
       EXPECT_LT(Of(LaneCellIndex(lane, cell)).bottom, Of(LaneCellIndex(lane, cell + 1)).top)
           << "cell " << cell << " lies above the next";
-    const Extent& last = Of(LaneCellIndex(lane, path_cells[lane]));
+    const Extent& last = Of(LaneCellIndex(lane, kPathCells[lane]));
     EXPECT_LT(last.bottom, catcher.top);
     EXPECT_GT(last.X(), catcher.left);
     EXPECT_LT(last.X(), catcher.right);
@@ -207,13 +210,12 @@ TEST_F(PictureTest, FiguresFallDownTheirLaneIntoTheCatchersNet) {
 // height (the middle of their outlines), so the lowest figure is the next
 // one to land; each lane begins on a board of the play-only print.
 TEST_F(PictureTest, HeightShowsTheStepsAFigureHasToGo) {
-  const int last[4] = {0, 5, 4, 3};  // the cell each lane is judged in
   double row_of[6] = {};
   for (int steps = 1; steps <= 5; ++steps) {
     SCOPED_TRACE("steps " + std::to_string(steps));
     int cells = 0;
     for (int lane = 1; lane <= 3; ++lane) {
-      const int cell = last[lane] + 1 - steps;
+      const int cell = kPathCells[lane] + 1 - steps;
       if (cell < 1) continue;
       const Extent& figure = Of(LaneCellIndex(lane, cell));
       const double middle = (figure.top + figure.bottom) / 2.0;
@@ -228,7 +230,7 @@ TEST_F(PictureTest, HeightShowsTheStepsAFigureHasToGo) {
   for (int lane = 1; lane <= 3; ++lane) {
     SCOPED_TRACE("lane " + std::to_string(lane));
     // The figure about to be judged floats right over the net.
-    const Extent& landing = Of(LaneCellIndex(lane, last[lane]));
+    const Extent& landing = Of(LaneCellIndex(lane, kPathCells[lane]));
     EXPECT_LE(Of(kCatcherIndex + lane).top - landing.bottom, 4);
     EXPECT_TRUE(StandsOnThePrint(LaneCellIndex(lane, 1))) << "the first stands on its board";
   }
@@ -375,10 +377,9 @@ TEST_F(PictureTest, APlayerWatchingTheLcdCatchesFiguresAndReadsTheScore) {
     }
     // The figure with the fewest cells left to fall decides where to stand.
     int target = 0, nearest = 99;
-    const int path_cells[4] = {0, 5, 4, 3};
     for (int lane = 1; lane <= 3; ++lane)
       for (int cell = 1; cell <= LaneCellCount(lane); ++cell) {
-        const int left = cell <= path_cells[lane] ? path_cells[lane] - cell : path_cells[lane];
+        const int left = cell <= kPathCells[lane] ? kPathCells[lane] - cell : kPathCells[lane];
         if (lit(LaneCellIndex(lane, cell)) && left < nearest) nearest = left, target = lane;
       }
     int position = 0;
