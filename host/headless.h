@@ -34,28 +34,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/key_names.h"
 #include "host/lcd_look.h"
-
-// A key by its set-1 make code; `extended` keys send 0xE0 before each code.
-struct Key {
-  constexpr Key(uint8_t make_code, bool is_extended = false)
-      : make(make_code), extended(is_extended) {}
-  uint8_t make;
-  bool extended;
-  bool operator==(const Key&) const = default;
-};
-
-constexpr Key kKeyEsc{0x01};
-constexpr Key kKeyEnter{0x1C};
-constexpr Key kKeySpace{0x39};
-constexpr Key kKeyF9{0x43};
-constexpr Key kKeyLeft{0x4B, true};
-constexpr Key kKeyRight{0x4D, true};
-constexpr Key kKeyUp{0x48, true};
-constexpr Key kKeyDown{0x50, true};
-
-// A key name or a make code as the script writes it.
-std::optional<Key> KeyFromName(std::string_view name);
 
 // Machine seconds to machine time, rounded to the nearest cycle.
 constexpr uint64_t MachineTimeOf(double seconds) {

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <string_view>
+
+#include "host/key_names.h"
 
 struct WebSet1Code {
   uint8_t make;  // 0: no such key on a PC keyboard
@@ -109,45 +111,15 @@ inline int WebLetterIndex(std::string_view key) {
 
 // A key by the headless script's name (Esc E H C S A Q F9 Left Right Up
 // Down Space Enter, other letters and digits, F1 to F12): letters by their
-// position on a US keyboard, as the script has them. -1 for none.
+// position on a US keyboard, as the script has them. -1 for none, and for
+// the script's bare make codes (0x1E): the page names keys, never codes.
 inline int WebNamedKeyIndex(std::string_view name) {
-  struct Named {
-    const char* name;
-    const char* code;
-  };
-  static constexpr Named kNames[] = {
-      {"esc", "Escape"},       {"enter", "Enter"},         {"space", "Space"},
-      {"tab", "Tab"},          {"backspace", "Backspace"}, {"left", "ArrowLeft"},
-      {"right", "ArrowRight"}, {"up", "ArrowUp"},          {"down", "ArrowDown"},
-  };
-  char lower[16];
-  if (name.empty() || name.size() >= sizeof lower) return -1;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-  }
-  const std::string_view word(lower, name.size());
-  for (const Named& named : kNames)
-    if (word == named.name) return WebKeyIndex(named.code);
-  if (word.size() == 1 && word[0] >= 'a' && word[0] <= 'z') {
-    const char code[] = {'K', 'e', 'y', char(word[0] - 'a' + 'A'), 0};
-    return WebKeyIndex(code);
-  }
-  if (word.size() == 1 && word[0] >= '0' && word[0] <= '9') {
-    const char code[] = {'D', 'i', 'g', 'i', 't', word[0], 0};
-    return WebKeyIndex(code);
-  }
-  if (word.size() >= 2 && word.size() <= 3 && word[0] == 'f') {
-    int number = 0;
-    for (char c : word.substr(1)) {
-      if (c < '0' || c > '9') return -1;
-      number = number * 10 + (c - '0');
-    }
-    if (number < 1 || number > 12 || word[1] == '0') return -1;
-    char code[4] = {'F', 0, 0, 0};
-    std::memcpy(code + 1, name.data() + 1, word.size() - 1);
-    return WebKeyIndex(code);
-  }
+  if (name.size() > 1 && name[0] == '0') return -1;
+  const std::optional<Key> key = KeyFromName(name);
+  if (!key) return -1;
+  for (int i = 0; i < kWebKeyCount; ++i)
+    if (kWebKeyPositions[i].make == key->make && kWebKeyPositions[i].extended == key->extended)
+      return i;
   return -1;
 }
 
