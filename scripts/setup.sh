@@ -31,15 +31,22 @@ need_packages() {
   }
 }
 
-# build_game [BUILD OPTIONS...]; WITH_TESTS=OFF leaves out the tests and
-# benchmarks, and with them GoogleTest and Google Benchmark.
-build_game() {
-  cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING="${WITH_TESTS:-ON}" >/dev/null &&
-    cmake --build "$ROOT/build" -j"$(nproc)" "$@" || {
-    echo "error: the build failed (see the messages above)." >&2
+# build_in FOLDER [CMAKE OPTIONS...]: configures FOLDER beside the source,
+# through $CONFIGURE where it is set (emcmake), and builds it.
+build_in() {
+  local folder=$1
+  shift
+  ${CONFIGURE:-} cmake -S "$ROOT" -B "$ROOT/$folder" "$@" >/dev/null &&
+    cmake --build "$ROOT/$folder" -j"$(nproc)" || {
+    echo "error: the build in $folder failed (see the messages above)." >&2
     exit 1
   }
+}
+
+# The game in build/; WITH_TESTS=OFF leaves out the tests and benchmarks,
+# and with them GoogleTest and Google Benchmark.
+build_game() {
+  build_in build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="${WITH_TESTS:-ON}"
 }
 
 # The page for the browser, in build-web/web/: the game through Debian's
@@ -47,12 +54,7 @@ build_game() {
 build_web() {
   # Debian's emscripten finds its node modules there.
   export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-  emcmake cmake -S "$ROOT" -B "$ROOT/build-web" -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING="${WITH_TESTS:-ON}" >/dev/null &&
-    cmake --build "$ROOT/build-web" -j"$(nproc)" || {
-    echo "error: the web build failed (see the messages above)." >&2
-    exit 1
-  }
+  CONFIGURE=emcmake build_in build-web -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING="${WITH_TESTS:-ON}"
 }
 
 # build_checked FOLDER [CMAKE OPTIONS...]: the tests' second and third
@@ -61,11 +63,7 @@ build_web() {
 build_checked() {
   local folder=$1
   shift
-  cmake -S "$ROOT" -B "$ROOT/$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
-    cmake --build "$ROOT/$folder" -j"$(nproc)" || {
-    echo "error: the build in $folder failed (see the messages above)." >&2
-    exit 1
-  }
+  build_in "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
 SANITIZE_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # Debian's clang 16: clang 14 lacks the built-in behind std::source_location.
