@@ -39,6 +39,12 @@ async function setPad(page, index, { buttons = [], x = 0 } = {}) {
   await h.nextFrames(page);
 }
 
+// Pad 0 holding `state` for a moment, then nothing.
+async function tapPad(page, state) {
+  await setPad(page, 0, state);
+  await setPad(page, 0);
+}
+
 async function unplug(page, index) {
   await page.evaluate((index) => {
     const pad = window.testPads[index];
@@ -56,8 +62,7 @@ test('each button is the key the desktop makes of it', async () => {
                  ['PadLeft', 'Left'], ['PadRight', 'Right']];
   for (const [button, key] of cases) {
     await page.evaluate(() => { window.keyLog = []; });
-    await setPad(page, 0, { buttons: [button] });
-    await setPad(page, 0);
+    await tapPad(page, { buttons: [button] });
     assert.deepEqual(await h.keyLog(page), [`${key} down`, `${key} up`], button);
   }
   await context.close();
@@ -109,21 +114,13 @@ test('what a pad holds goes up while the page has lost the keyboard, and down ag
 test('a round played with a pad', async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await openWithPads(context);
-  const push = (button) => async () => {
-    await setPad(page, 0, { buttons: [button] });
-    await setPad(page, 0);
-  };
+  const push = (button) => () => tapPad(page, { buttons: [button] });
   await h.startRound(page, push('A'));
   // The d-pad and the stick move the catcher, a place a push, as on the
   // desktop, whose pads repeat nothing.
-  await h.moveCatcher(page, 1, async (direction) => {
-    await setPad(page, 0, { buttons: [direction < 0 ? 'PadLeft' : 'PadRight'] });
-    await setPad(page, 0);
-  });
-  await h.moveCatcher(page, 3, async (direction) => {
-    await setPad(page, 0, { x: direction });
-    await setPad(page, 0);
-  });
+  await h.moveCatcher(page, 1,
+                      (direction) => tapPad(page, { buttons: [direction < 0 ? 'PadLeft' : 'PadRight'] }));
+  await h.moveCatcher(page, 3, (direction) => tapPad(page, { x: direction }));
   // Start pauses and goes on.
   for (const shown of [true, false]) {
     await h.until(shown ? '"Pause"' : 'the pause over', push('Start'),
