@@ -25,41 +25,13 @@
   if (!canvas) return;
 
   // How many fingers hold each key: it goes down with the first, up with
-  // the last. A tap's touch and lift may come in one frame of the screen's,
-  // too quick for the game, which looks at the keys once a frame of its
-  // own: a key stays down at least as long as the shortest press of a
-  // real key.
-  const kShortestPress = 50;  // ms
+  // the last. A tap too quick for the game, its touch and lift in one frame
+  // of the screen's, is held long enough by the game's keyboard link.
   const holders = new Map();
-  const downSince = new Map();
-  const lifting = new Map();  // key -> the timer that lets it up
-  function send(name, down) {
-    if (window.falldowns) window.falldowns.key(name, down);
-  }
   function hold(name, down) {
     const count = Math.max(0, (holders.get(name) || 0) + (down ? 1 : -1));
     holders.set(name, count);
-    if (down && count === 1) {
-      if (lifting.has(name)) {
-        clearTimeout(lifting.get(name));  // still down: pressed again
-        lifting.delete(name);
-        return;
-      }
-      send(name, true);
-      // From when the game has it: the page may have kept it first, to
-      // start the sound on the first touch.
-      downSince.set(name, performance.now());
-    } else if (!down && count === 0) {
-      const wait = downSince.get(name) + kShortestPress - performance.now();
-      if (wait <= 0) {
-        send(name, false);
-        return;
-      }
-      lifting.set(name, setTimeout(() => {
-        lifting.delete(name);
-        send(name, false);
-      }, wait));
-    }
+    if (count === (down ? 1 : 0) && window.falldowns) window.falldowns.key(name, down);
   }
 
   // A finger holds at most one key; `held` maps its pointer to that key.
