@@ -51,8 +51,7 @@ SECOND=$GAME SECOND_RUN=$RUN SECOND_WINDOW=$WINDOW
 ALSO+=("$SECOND")
 activate "$SECOND_WINDOW"
 hold c
-read -r x y < <(xdotool getwindowgeometry --shell "$FIRST_WINDOW" |
-  awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } END { print x, y }')
+IFS=+ read -r _ x y < <(window_geometry "$FIRST_WINDOW")
 xdotool windowmove "$SECOND_WINDOW" "$x" "$y"
 sleep 0.5
 xdotool windowmove "$SECOND_WINDOW" $((x + 760)) $((y + 560))

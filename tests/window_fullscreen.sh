@@ -6,22 +6,16 @@ source "$(dirname "$0")/window_helpers.bash"
 start_xvfb
 start_wm
 
-geometry() {
-  xdotool getwindowgeometry --shell "$WINDOW" |
-    awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } /WIDTH/ { w = $2 } /HEIGHT/ { h = $2 }
-      END { print w "x" h "+" x "+" y }'
-}
-
 start_game SDL_AUDIODRIVER=dummy
 xdotool windowactivate --sync "$WINDOW" 2>/dev/null
-windowed=$(geometry)
+windowed=$(window_geometry)
 echo "windowed: $windowed"
 for round in 1 2; do
   hold F11
   sleep 0.5
-  [ "$(geometry)" = "1280x1024+0+0" ] || fail "fullscreen $round: the window is $(geometry)"
+  [ "$(window_geometry)" = "1280x1024+0+0" ] || fail "fullscreen $round: the window is $(window_geometry)"
   hold F11
   sleep 0.5
-  [ "$(geometry)" = "$windowed" ] || fail "back from fullscreen $round: $(geometry), not $windowed"
+  [ "$(window_geometry)" = "$windowed" ] || fail "back from fullscreen $round: $(window_geometry), not $windowed"
 done
 echo "passed"

@@ -151,6 +151,20 @@ frame_of() {
   echo "$1.frame.png"
 }
 
+# window_geometry [ID]: a window's place and size as X writes them,
+# WIDTHxHEIGHT+X+Y; window_size [ID]: WIDTHxHEIGHT. The game's window unless
+# told.
+window_geometry() {
+  xdotool getwindowgeometry --shell "${1:-$WINDOW}" |
+    awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } /^WIDTH=/ { w = $2 } /^HEIGHT=/ { h = $2 }
+      END { print w "x" h "+" x "+" y }'
+}
+window_size() {
+  local geometry
+  geometry=$(window_geometry "$@")
+  echo "${geometry%%+*}"
+}
+
 # headless_title: draws the title screen as the test harness sees it, into
 # $HEADLESS_TITLE; the window's picture is held against it.
 headless_title() {

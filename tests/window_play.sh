@@ -9,9 +9,7 @@ start_xvfb
 headless_title
 
 start_game SDL_AUDIODRIVER=dummy
-read -r width height < <(xdotool getwindowgeometry --shell "$WINDOW" |
-  awk -F= '/WIDTH/ { w = $2 } /HEIGHT/ { h = $2 } END { print w, h }')
-[ "$width" = 960 ] && [ "$height" = 720 ] || fail "window is ${width}x$height, not 960x720 (3x at 4:3)"
+[ "$(window_size)" = 960x720 ] || fail "window is $(window_size), not 960x720 (3x at 4:3)"
 
 # Every shown pixel is the machine's.
 shot "$WORK/title.png"

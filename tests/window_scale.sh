@@ -30,11 +30,6 @@ close_game() {
   GAME=
 }
 
-window_size() {
-  xdotool getwindowgeometry --shell "$WINDOW" |
-    awk -F= '/WIDTH/ { w = $2 } /HEIGHT/ { h = $2 } END { print w "x" h }'
-}
-
 colour_at() {
   /usr/bin/convert "$1" -format "%[pixel:p{$2}]" info:
 }
