@@ -8,15 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
 #include "host/key_names.h"
-
-struct WebSet1Code {
-  uint8_t make;  // 0: no such key on a PC keyboard
-  bool extended;
-};
+#include "machine/keyboard.h"
 
 struct WebKeyPosition {
   const char* code;  // KeyboardEvent.code
@@ -221,18 +218,9 @@ class WebKeyboard {
   // arrows, wherever they come from (the keypad's 4 and 6 send the same
   // codes as the grey arrows, without the 0xE0).
   static bool GameReads(uint8_t make) {
-    switch (make) {
-      case 0x01:
-      case 0x12:
-      case 0x1E:
-      case 0x1F:
-      case 0x23:
-      case 0x2E:
-      case 0x43:
-      case 0x4B:
-      case 0x4D:
-        return true;
-    }
+    for (uint8_t code :
+         {kScanEsc, kScanE, kScanQuit, kScanS, kScanH, kScanC, kScanF9, kScanLeft, kScanRight})
+      if (make == code) return true;
     return false;
   }
 
