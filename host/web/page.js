@@ -129,12 +129,10 @@
 
   // Sound may start only after a gesture of the player's: the first key
   // or tap. ?volume=N (0 to 100) as FALLDOWNS_VOLUME.
-  function volume() {
-    var text = params.get('volume');
-    if (text === null || text === '') return 30;
-    if (/^\d{1,3}$/.test(text) && Number(text) <= 100) return Number(text);
-    return 30;
-  }
+  var volumeText = params.get('volume');
+  var volumeGiven = volumeText !== null && volumeText !== '';
+  var volumeValid = /^\d{1,3}$/.test(volumeText) && Number(volumeText) <= 100;
+  var volume = volumeValid ? Number(volumeText) : 30;
   function startAudio() {
     if (audio) {
       // A context made in an event that gives no leave to play (a touch's
@@ -146,7 +144,7 @@
     }
     if (!page.ready || page.ended) return;
     var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context || volume() === 0) return;
+    if (!Context || volume === 0) return;
     var context;
     try {
       context = new Context();
@@ -163,7 +161,7 @@
     var open = function () {
       if (opened || context.state !== 'running') return;
       opened = true;
-      if (!Module._web_audio_open(context.sampleRate, size, volume())) context.suspend();
+      if (!Module._web_audio_open(context.sampleRate, size, volume)) context.suspend();
     };
     context.addEventListener('statechange', open);
     open();
@@ -251,9 +249,9 @@
                        ", not '" + value + "'; the default is taken");
         }
       });
-  if (params.get('volume') && volume() === 30 && params.get('volume') !== '30') {
-    console.warn("falldowns: ?volume= must be a whole number from 0 to 100, not '" +
-                 params.get('volume') + "'; the default, 30, is taken");
+  if (volumeGiven && !volumeValid) {
+    console.warn("falldowns: ?volume= must be a whole number from 0 to 100, not '" + volumeText +
+                 "'; the default, 30, is taken");
   }
 
   window.Module = {
