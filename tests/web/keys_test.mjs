@@ -61,3 +61,25 @@ test('keys work again after the page loses the keyboard and gets it back', async
   await h.moveCatcher(page, 1, h.arrowKeys(page));
   await context.close();
 });
+
+// A key pressed on another layout: the letter it gives and where it lies.
+async function pressOnLayout(cdp, key, code) {
+  for (const type of ['keyDown', 'keyUp']) {
+    await cdp.send('Input.dispatchKeyEvent', { type, key, code });
+    if (type === 'keyDown') await new Promise((resolve) => setTimeout(resolve, 80));
+  }
+}
+
+test('a letter is the key it gives, or with ?keys=position the key where it lies', async () => {
+  // On a Dvorak keyboard E lies where a US keyboard has D, and D where it
+  // has H: by letter that E starts an Easy round, by position that D a
+  // Hard one.
+  for (const [query, key, code] of [['', 'e', 'KeyD'], ['?keys=position', 'd', 'KeyH']]) {
+    const context = await web.newContext(h.kDesktop);
+    const page = await h.openGame(context, web.url, { query });
+    const cdp = await context.newCDPSession(page);
+    await h.startRound(page, () => pressOnLayout(cdp, key, code));
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  }
+});
