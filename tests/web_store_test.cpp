@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "fake_host.h"
+#include "game/highscore.h"
+#include "pc/cpu.h"
+#include "pc/dos.h"
+#include "scratch.h"
 
 namespace {
 
@@ -24,6 +31,45 @@ TEST(WebStore, ReadsTheScoreAsTheGameDoes) {
   for (const auto& entry : cases) {
     SCOPED_TRACE(testing::Message() << '"' << entry.text << '"');
     EXPECT_EQ(WebStoredScore(entry.text), entry.score);
+  }
+}
+
+// The page's reading of a stored high.dat is the game's own: what the game
+// finds in the file, the page finds in the same text (none for its 0).
+TEST(WebStore, ReadsEveryHighDatAsTheGameDoes) {
+  Scratch scratch(Scratch::kEmpty, Scratch::kEnter);
+  ASSERT_FALSE(scratch.dir().empty());
+  FakeHost host;
+  PcReset(&host);
+  DosReset("");
+  const std::string texts[] = {
+      "57\r\n",
+      "57",
+      "  57\r\n",
+      "+57\r\n",
+      "$39\r\n",
+      "57 \r\n",
+      "abc\r\n",
+      "-3\r\n",
+      "57\nmore\r\n",
+      "57\x1A"
+      "99\r\n",
+      "\r\n57\r\n",
+      "-40000\r\n",
+      "$FFFFFFFF\r\n",
+      "99999999999\r\n",
+      // The game reads at most 255 characters of the first line.
+      std::string(253, ' ') + "57\r\n",
+      std::string(254, ' ') + "57\r\n",
+      std::string(300, ' ') + "57\r\n",
+      std::string(253, '0') + "123",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    WriteFile("high.dat", text);
+    HighScore = 999;
+    LoadHighScore();
+    EXPECT_EQ(WebStoredScore(text).value_or(0), HighScore);
   }
 }
 

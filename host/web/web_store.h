@@ -11,9 +11,10 @@
 #include "game/main.h"
 
 // The score on a high.dat's first line, as the game reads it (up to a
-// carriage return or an end-of-file mark); none when it holds no number.
+// carriage return or an end-of-file mark, at most 255 characters); none
+// when it holds no number.
 inline std::optional<int32_t> WebStoredScore(std::string_view text) {
-  const size_t end = text.find_first_of("\r\x1A");
+  const size_t end = std::min<size_t>(text.find_first_of("\r\x1A"), 255);
   int32_t value;
   if (!TextToInt(text.substr(0, end), value)) return std::nullopt;
   return std::clamp<int32_t>(value, INT16_MIN, INT16_MAX);
