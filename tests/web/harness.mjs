@@ -130,12 +130,18 @@ export const kPhone = {
 
 // Opens the game in `context` and waits until its canvas shows the title
 // with `highScore`; with `title` false, until the game has shown a frame.
+// The page's uncaught errors are kept in page.errors, its console's
+// warnings in page.warnings.
 export async function openGame(context, url, { query = '', highScore = null, title = true } = {}) {
   const page = await context.newPage();
   page.setDefaultTimeout(seconds(30));
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.errors = errors;
+  // What the page warned of on its console, from its first line on.
+  const warnings = [];
+  page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
+  page.warnings = warnings;
   await page.goto(url + query, { timeout: seconds(60) });
   if (title) {
     await waitForTitle(page, highScore);
@@ -363,6 +369,15 @@ export async function press(page, key, { hold = 80 } = {}) {
   await page.keyboard.down(key);
   await new Promise((resolve) => setTimeout(resolve, hold));
   await page.keyboard.up(key);
+}
+
+// A key pressed on another layout, through the page's CDP session `cdp`:
+// `key` the letter it gives, `code` where it lies on a US keyboard; held
+// as press() holds one.
+export async function pressOnLayout(cdp, key, code, { hold = 80 } = {}) {
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code });
+  await new Promise((resolve) => setTimeout(resolve, hold));
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code });
 }
 
 // Plays until the score reaches `points`: the catcher goes under the figure

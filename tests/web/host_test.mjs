@@ -85,7 +85,7 @@ async function loudest(query) {
   const nodes = await page.evaluate(() => window.soundNodes);
   assert.deepEqual(page.errors, []);
   await context.close();
-  return { peak, nodes };
+  return { peak, nodes, warnings: page.warnings };
 }
 
 test('the speaker sounds from the first key, at the volume the address asks', async () => {
@@ -100,4 +100,24 @@ test('the speaker sounds from the first key, at the volume the address asks', as
   // At 0 the page opens no sound at all.
   const silent = await loudest('?volume=0');
   assert.equal(silent.nodes, 0);
+  // A volume the page cannot read is named, and the default taken.
+  const unread = await loudest('?volume=loud');
+  assert.ok(unread.warnings.some((text) => text.includes("'loud'")), `no word of 'loud': ${unread.warnings}`);
+  assert.ok(unread.peak > 0.06 && unread.peak < 0.095, `peak ${unread.peak} at volume 'loud'`);
+});
+
+test('a setting of the address the page does not know is named, and the default taken', async () => {
+  const context = await web.newContext(h.kDesktop);
+  // Its title is the headless host's, with no ghosts of the elements.
+  const page = await h.openGame(context, web.url, { query: '?lcd=bright&scale=big&keys=qwerty' });
+  for (const value of ['bright', 'big', 'qwerty']) {
+    assert.ok(page.warnings.some((text) => text.includes(`'${value}'`)),
+              `no word of '${value}': ${page.warnings}`);
+  }
+  // Letters by the letter they give, the default: E typed where a US
+  // keyboard has D starts a round.
+  const cdp = await context.newCDPSession(page);
+  await h.startRound(page, () => h.pressOnLayout(cdp, 'e', 'KeyD'));
+  assert.deepEqual(page.errors, []);
+  await context.close();
 });

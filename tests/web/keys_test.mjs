@@ -62,14 +62,6 @@ test('keys work again after the page loses the keyboard and gets it back', async
   await context.close();
 });
 
-// A key pressed on another layout: the letter it gives and where it lies.
-async function pressOnLayout(cdp, key, code) {
-  for (const type of ['keyDown', 'keyUp']) {
-    await cdp.send('Input.dispatchKeyEvent', { type, key, code });
-    if (type === 'keyDown') await new Promise((resolve) => setTimeout(resolve, 80));
-  }
-}
-
 test('a letter is the key it gives, or with ?keys=position the key where it lies', async () => {
   // On a Dvorak keyboard E lies where a US keyboard has D, and D where it
   // has H: by letter that E starts an Easy round, by position that D a
@@ -78,7 +70,7 @@ test('a letter is the key it gives, or with ?keys=position the key where it lies
     const context = await web.newContext(h.kDesktop);
     const page = await h.openGame(context, web.url, { query });
     const cdp = await context.newCDPSession(page);
-    await h.startRound(page, () => pressOnLayout(cdp, key, code));
+    await h.startRound(page, () => h.pressOnLayout(cdp, key, code));
     assert.deepEqual(page.errors, []);
     await context.close();
   }
