@@ -19,18 +19,19 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 function sizes() {
   let raw = 0, packed = 0;
+  const names = readdirSync(h.webDir).filter((name) => statSync(join(h.webDir, name)).isFile()).sort();
+  const width = Math.max(...names.map((name) => name.length));
+  const row = (name, bytes, gz) => `  ${name.padEnd(width)} ${String(bytes).padStart(9)} ${String(gz).padStart(9)}`;
   const rows = [];
-  for (const name of readdirSync(h.webDir).sort()) {
-    const file = join(h.webDir, name);
-    if (!statSync(file).isFile()) continue;
-    const bytes = readFileSync(file);
+  for (const name of names) {
+    const bytes = readFileSync(join(h.webDir, name));
     const gz = gzipSync(bytes, { level: 9 }).length;
-    rows.push(`  ${name.padEnd(16)} ${String(bytes.length).padStart(9)} ${String(gz).padStart(9)}`);
+    rows.push(row(name, bytes.length, gz));
     raw += bytes.length;
     packed += gz;
   }
   console.log(`Page: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB with gzip -9`);
-  console.log(`  ${'file'.padEnd(16)} ${'bytes'.padStart(9)} ${'gzip'.padStart(9)}\n${rows.join('\n')}`);
+  console.log(`${row('file', 'bytes', 'gzip')}\n${rows.join('\n')}`);
 }
 
 // From the start of the navigation to the first animation frame after the
