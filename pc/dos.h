@@ -6,19 +6,7 @@
 #include <string>
 
 #include "pc/cpu.h"
-
-enum DosError : uint16_t {
-  kDosOk = 0,
-  kDosFileNotFound = 2,
-  kDosPathNotFound = 3,
-  kDosTooManyOpenFiles = 4,
-  kDosAccessDenied = 5,
-  kDosInvalidHandle = 6,
-  kDosNotEnoughMemory = 8,
-  kDosWriteFault = 29,
-  kDosReadFault = 30,
-  kDosGeneralFailure = 31,
-};
+#include "pc/dos_error.h"
 
 enum DosOpenMode : uint8_t { kDosOpenRead = 0, kDosOpenWrite = 1, kDosOpenReadWrite = 2 };
 

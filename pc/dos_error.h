@@ -1,0 +1,22 @@
+// DOS error numbers, as the program hears of every failure, and how this
+// computer's own error numbers become them.
+#pragma once
+
+#include <cstdint>
+
+enum DosError : uint16_t {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNotEnoughMemory = 8,
+  kDosWriteFault = 29,
+  kDosReadFault = 30,
+  kDosGeneralFailure = 31,
+};
+
+// The DOS error for an errno value; a failing disk (EIO) is `fault`, the
+// read or write fault of the call that met it.
+uint16_t DosErrorFromErrno(int error, uint16_t fault);
