@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/elements.h"
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "machine/timer.h"
 #include "pc/cpu.h"
 

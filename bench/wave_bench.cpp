@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl_wave.h"
+#include "host/speaker_wave.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr int kBuffer = 256;
 
 void BM_WaveBuffer(benchmark::State& state) {
   const uint32_t divisor = uint32_t(state.range(0));
-  SdlSpeakerWave wave(kRate, kBuffer, VolumeAmplitude(kDefaultVolume));
+  SpeakerWave wave(kRate, kBuffer, VolumeAmplitude(kDefaultVolume));
   std::vector<int16_t> out(kBuffer);
   if (divisor) wave.Change(0, divisor);
   uint64_t buffers = 0;

@@ -1,6 +1,6 @@
 // What the stand-in PC needs of the computer it runs on: a clock, key
-// positions, a screen, a speaker. Two forms: a window (sdl) and a test
-// harness (headless).
+// positions, a screen, a speaker. Three forms: a window (sdl/), a test
+// harness (headless/) and the page in a browser (web/).
 #pragma once
 
 #include <cstdint>

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "host/quit_signals.h"
 #include "host/run.h"
 #ifdef FALLDOWNS_WITH_SDL
-#include "host/sdl_display_loss.h"
-#include "host/sdl_host.h"
-#include "host/sdl_wave.h"
+#include "host/sdl/sdl_display_loss.h"
+#include "host/sdl/sdl_host.h"
+#include "host/speaker_wave.h"
 #endif
 
 namespace {

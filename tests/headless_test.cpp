@@ -1,7 +1,7 @@
 // The test harness host on its own: the clock, the keyboard it plays from a
 // script, its trace, its screenshots. Driven the way the stand-in PC drives
 // it, through WaitUntil and TakeKeyByte.
-#include "host/headless.h"
+#include "host/headless/headless.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

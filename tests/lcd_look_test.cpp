@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "falldowns_run.h"
-#include "host/headless.h"
+#include "host/frame_changes.h"
+#include "host/frame_scale.h"
+#include "host/headless/headless.h"
 #include "host/png.h"
-#include "host/sdl_changes.h"
-#include "host/sdl_scale.h"
 #include "scratch.h"
 
 namespace {

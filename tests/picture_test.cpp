@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/elements.h"
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "host/png.h"
 #include "scratch.h"
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "machine/timer.h"
 #include "pc/font.h"
 #include "scratch.h"

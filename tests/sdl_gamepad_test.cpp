@@ -1,7 +1,7 @@
 // A gamepad as the keyboard controller receives it, driven through SDL's
 // own virtual controller: SDL's game controller layer reads it as it reads
 // a real pad, hot-plugging and all.
-#include "host/sdl_gamepad.h"
+#include "host/sdl/sdl_gamepad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The window's keys as the keyboard controller receives them.
-#include "host/sdl_keys.h"
+#include "host/sdl/sdl_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -223,7 +223,7 @@ void WebHost::SetLook(LcdLook look) {
 
 bool WebHost::OpenAudio(int rate, int buffer_samples, int volume) {
   if (wave_ || volume <= 0 || volume > 100 || rate < 8000 || buffer_samples <= 0) return false;
-  wave_ = std::make_unique<SdlSpeakerWave>(rate, buffer_samples, VolumeAmplitude(volume));
+  wave_ = std::make_unique<SpeakerWave>(rate, buffer_samples, VolumeAmplitude(volume));
   return true;
 }
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "host/frame_changes.h"
+#include "host/frame_scale.h"
 #include "host/host.h"
 #include "host/key_link.h"
 #include "host/lcd_look.h"
-#include "host/sdl_changes.h"
-#include "host/sdl_clock.h"
-#include "host/sdl_scale.h"
-#include "host/sdl_wave.h"
+#include "host/machine_clock.h"
+#include "host/speaker_wave.h"
 #include "host/web/web_keys.h"
 
 class WebHost final : public Host {
@@ -58,7 +58,7 @@ class WebHost final : public Host {
   void QueueKeyBytes(const WebKeyBytes& out, uint64_t time);
   void Present(bool whole);
 
-  SdlClock clock_;
+  MachineClock clock_;
   bool closing_ = false;
   double start_ms_ = 0;  // the page's clock at start
 
@@ -79,7 +79,7 @@ class WebHost final : public Host {
   bool graphics_ = false;
 
   // The speaker, once the page may play sound (after the first key or tap).
-  std::unique_ptr<SdlSpeakerWave> wave_;
+  std::unique_ptr<SpeakerWave> wave_;
   std::vector<int16_t> samples_;
   std::vector<float> audio_;
   bool resting_ = false;  // the audio context is suspended while the speaker rests

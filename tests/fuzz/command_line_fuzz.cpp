@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/headless.h"
+#include "host/headless/headless.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::copy_file(FALLDOWNS_PICTURE, EnterScratchDirectory() + "/fall.pic");

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/frame_changes.h"
+#include "host/frame_scale.h"
 #include "host/lcd_look.h"
-#include "host/sdl_changes.h"
-#include "host/sdl_scale.h"
 
 class SdlDisplay {
  public:

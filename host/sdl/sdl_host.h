@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "host/frame_scale.h"
 #include "host/host.h"
-#include "host/sdl_scale.h"
 
 // Opens the window (hidden until the program sets mode 0x13) and, if it
 // can, the audio device; without one the game runs silent. The picture is

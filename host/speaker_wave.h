@@ -101,10 +101,10 @@ class BandLimitedStep {
   std::vector<float> rise_;  // at k / kPhases samples after the edge
 };
 
-class SdlSpeakerWave {
+class SpeakerWave {
  public:
   // `amplitude`: the square wave's level in sample units (0 is silent).
-  SdlSpeakerWave(int rate, int buffer_samples, double amplitude)
+  SpeakerWave(int rate, int buffer_samples, double amplitude)
       : rate_(rate),
         buffer_(buffer_samples),
         // A buffer, and 5 ms for a machine running late and the audio

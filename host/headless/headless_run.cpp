@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "host/headless.h"
+#include "host/headless/headless.h"
 #include "host/run.h"
 
 int RunHeadless(const HeadlessOptions& options, std::string* error) {

@@ -1,4 +1,4 @@
-#include "host/sdl_host.h"
+#include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <strings.h>
@@ -16,14 +16,14 @@
 
 #include "host/key_link.h"
 #include "host/lcd_look.h"
+#include "host/machine_clock.h"
+#include "host/priority.h"
 #include "host/quit_signals.h"
-#include "host/sdl_audio.h"
-#include "host/sdl_clock.h"
-#include "host/sdl_display.h"
-#include "host/sdl_display_loss.h"
-#include "host/sdl_gamepad.h"
-#include "host/sdl_keys.h"
-#include "host/sdl_priority.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_display.h"
+#include "host/sdl/sdl_display_loss.h"
+#include "host/sdl/sdl_gamepad.h"
+#include "host/sdl/sdl_keys.h"
 #include "host/wall_clock.h"
 
 namespace {
@@ -178,7 +178,7 @@ class SdlHost final : public Host {
 
   SteadyClock::time_point start_;
   Uint32 start_ticks_ = 0;  // SDL's event clock at start_
-  SdlClock clock_;
+  MachineClock clock_;
   bool stand_in_background_ = true;  // FALLDOWNS_BACKGROUND=stand
   bool had_focus_ = false;
 

@@ -1,4 +1,4 @@
-#include "host/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 
 #include <utility>
 
@@ -31,8 +31,7 @@ SdlAudio::SdlAudio(int volume, std::function<uint64_t()> now, FILE* log)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  wave_ =
-      std::make_unique<SdlSpeakerWave>(obtained.freq, obtained.samples, VolumeAmplitude(volume));
+  wave_ = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, VolumeAmplitude(volume));
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -68,7 +67,7 @@ void SdlAudio::Stand(bool standing) {
 
 void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
   SdlAudio* audio = static_cast<SdlAudio*>(self);
-  SdlSpeakerWave& wave = *audio->wave_;
+  SpeakerWave& wave = *audio->wave_;
   {
     std::unique_lock<std::mutex> lock(audio->mutex_);
     const auto asleep = [audio, &wave] {

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "host/sdl_scale.h"
+#include "host/frame_scale.h"
 
 class FrameChanges {
  public:

@@ -1,4 +1,4 @@
-#include "host/sdl_display.h"
+#include "host/sdl/sdl_display.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/sdl_display_loss.h"
-#include "host/sdl_icon.h"
+#include "host/sdl/sdl_display_loss.h"
+#include "host/sdl/sdl_icon.h"
 
 namespace {
 

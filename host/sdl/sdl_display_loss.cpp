@@ -1,4 +1,4 @@
-#include "host/sdl_display_loss.h"
+#include "host/sdl/sdl_display_loss.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -2,7 +2,7 @@
 // partials at every pitch the game uses, and cues keep the start and length
 // the machine gave them, whatever the device's buffers and however its clock
 // drifts against the wall clock.
-#include "host/sdl_wave.h"
+#include "host/speaker_wave.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ uint64_t MachineTime(double seconds) {
 std::vector<int16_t> Play(const std::vector<SpeakerChange>& changes, int buffer, double speed,
                           double seconds, double amplitude = kAmplitude, int burst = 1,
                           int* lead = nullptr) {
-  SdlSpeakerWave wave(kRate, buffer, amplitude);
+  SpeakerWave wave(kRate, buffer, amplitude);
   std::vector<int16_t> samples;
   size_t next = 0;
   for (int64_t k = 0; samples.size() < size_t(seconds * kRate); ++k) {
@@ -75,7 +75,7 @@ std::vector<Tone> Tones(const std::vector<int16_t>& samples) {
   return tones;
 }
 
-TEST(SdlWave, CueStartsAndEndsAtItsOwnSample) {
+TEST(SpeakerWave, CueStartsAndEndsAtItsOwnSample) {
   struct Case {
     int buffer;
     double speed;
@@ -89,13 +89,13 @@ TEST(SdlWave, CueStartsAndEndsAtItsOwnSample) {
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_NEAR(tones[0].length, 3360, 1);  // 70 ms
     if (c.speed == 1.0) {
-      const SdlSpeakerWave wave(kRate, c.buffer, kAmplitude);
+      const SpeakerWave wave(kRate, c.buffer, kAmplitude);
       EXPECT_NEAR(tones[0].start, 1.0 * kRate + wave.lead(), 1);
     }
   }
 }
 
-TEST(SdlWave, DriftingDeviceKeepsEveryCueAndNoGrowingDelay) {
+TEST(SpeakerWave, DriftingDeviceKeepsEveryCueAndNoGrowingDelay) {
   // A 200 Hz cue every 0.25 s for 20 s on a device running 4 % fast or slow:
   // without putting the mapping right, the later cues would come ever later
   // or be cut to the buffer grid.
@@ -109,7 +109,7 @@ TEST(SdlWave, DriftingDeviceKeepsEveryCueAndNoGrowingDelay) {
     const std::vector<int16_t> samples = Play(changes, 512, speed, 22);
     const std::vector<Tone> tones = Tones(samples);
     ASSERT_EQ(tones.size(), 80u);
-    const SdlSpeakerWave wave(kRate, 512, kAmplitude);
+    const SpeakerWave wave(kRate, 512, kAmplitude);
     // Within the lead, plus what a fast device gains over a miss tone's
     // 0.35 s, plus the buffer and a half that a slow one may lag before the
     // mapping follows it.
@@ -125,7 +125,7 @@ TEST(SdlWave, DriftingDeviceKeepsEveryCueAndNoGrowingDelay) {
   }
 }
 
-TEST(SdlWave, DeviceThatTakesBuffersInBurstsKeepsCuesSteady) {
+TEST(SpeakerWave, DeviceThatTakesBuffersInBurstsKeepsCuesSteady) {
   // Two or three buffers at a time: between bursts the device is up to a
   // burst behind, which must neither move the cues about nor add much lead.
   std::vector<SpeakerChange> changes;
@@ -139,7 +139,7 @@ TEST(SdlWave, DeviceThatTakesBuffersInBurstsKeepsCuesSteady) {
     const std::vector<Tone> tones = Tones(Play(changes, 240, 1.0, 6, kAmplitude, burst, &lead));
     ASSERT_EQ(tones.size(), 20u);
     // What a burst's place at the ends of the measure leaves: under 1 ms.
-    EXPECT_LE(lead, SdlSpeakerWave(kRate, 240, kAmplitude).lead() + kRate / 1000);
+    EXPECT_LE(lead, SpeakerWave(kRate, 240, kAmplitude).lead() + kRate / 1000);
     for (size_t i = 0; i < tones.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "cue " << i);
       EXPECT_NEAR(tones[i].length, 2064, 1);
@@ -151,7 +151,7 @@ TEST(SdlWave, DeviceThatTakesBuffersInBurstsKeepsCuesSteady) {
   }
 }
 
-TEST(SdlWave, LongToneKeepsItsLengthOnADriftingDevice) {
+TEST(SpeakerWave, LongToneKeepsItsLengthOnADriftingDevice) {
   // The miss sequence at 100 ticks a second: tones of 30 ticks, 100 and 130
   // Hz by turns, more than 50 ticks apart. A device 5 % fast plays through a
   // tone 15 ms faster than the machine reaches its end.
@@ -173,7 +173,7 @@ TEST(SdlWave, LongToneKeepsItsLengthOnADriftingDevice) {
   }
 }
 
-TEST(SdlWave, ToneHasTheCountersPitch) {
+TEST(SpeakerWave, ToneHasTheCountersPitch) {
   const std::vector<int16_t> samples = Play({{0.1, 1193}, {1.1, 0}}, 512, 1.0, 1.5);
   // Rises from below half the level to above it; the ripple at the edges
   // and the tone's end never crosses half.
@@ -223,7 +223,7 @@ std::vector<double> Spectrum(const std::vector<int16_t>& x) {
   return db;
 }
 
-TEST(SdlWave, EveryCuePitchIsFreeOfFoldedPartials) {
+TEST(SpeakerWave, EveryCuePitchIsFreeOfFoldedPartials) {
   // The divisors of the game's cues: 5000, 1000, 600, 400, 200, 130, 100 Hz.
   // A naive square wave folds its partials above 24 kHz back into the band,
   // the 5000 Hz cue's at 22.9, 12.9, 2.9 and 7.2 kHz only 14 dB below the
@@ -250,7 +250,7 @@ TEST(SdlWave, EveryCuePitchIsFreeOfFoldedPartials) {
   }
 }
 
-TEST(SdlWave, ToneKeepsTheSquareWavesLevel) {
+TEST(SpeakerWave, ToneKeepsTheSquareWavesLevel) {
   // Band-limiting takes only what lies above the band: the 5000 Hz cue's
   // fundamental is as strong as a square wave's, 4 / pi of its level, and
   // the ripple at the edges stays within a quarter above it.
@@ -270,8 +270,8 @@ TEST(SdlWave, ToneKeepsTheSquareWavesLevel) {
   EXPECT_LE(peak, 1.25 * kAmplitude);
 }
 
-TEST(SdlWave, LateChangeTakesEffectAtOnceInsteadOfBeingLost) {
-  SdlSpeakerWave wave(kRate, 512, kAmplitude);
+TEST(SpeakerWave, LateChangeTakesEffectAtOnceInsteadOfBeingLost) {
+  SpeakerWave wave(kRate, 512, kAmplitude);
   std::vector<int16_t> buffer(512);
   const uint64_t now = MachineTime(1.0);
   wave.Render(now, buffer.data(), 512);
@@ -282,8 +282,8 @@ TEST(SdlWave, LateChangeTakesEffectAtOnceInsteadOfBeingLost) {
   EXPECT_NE(buffer[511], 0);
 }
 
-TEST(SdlWave, RestsAfterAQuarterSecondOfSilenceAndResumesOnTime) {
-  SdlSpeakerWave wave(kRate, 256, kAmplitude);
+TEST(SpeakerWave, RestsAfterAQuarterSecondOfSilenceAndResumesOnTime) {
+  SpeakerWave wave(kRate, 256, kAmplitude);
   std::vector<int16_t> buffer(256);
   uint64_t played = 0;
   auto render = [&](uint64_t now) {
@@ -320,7 +320,7 @@ TEST(SdlWave, RestsAfterAQuarterSecondOfSilenceAndResumesOnTime) {
   EXPECT_NEAR(tones[0].start, wave.lead(), 1) << "the device resumed at sample " << resumed;
 }
 
-TEST(SdlWave, VolumeSetsTheLevelAndZeroIsSilent) {
+TEST(SpeakerWave, VolumeSetsTheLevelAndZeroIsSilent) {
   for (int volume : {0, 1, 30, 100}) {
     SCOPED_TRACE(testing::Message() << "volume " << volume);
     const std::vector<int16_t> samples = Play({{0.1, 238}, {0.2, 0}, {0.3, 11931}, {0.4, 0}}, 512,
@@ -337,7 +337,7 @@ TEST(SdlWave, VolumeSetsTheLevelAndZeroIsSilent) {
   EXPECT_LT(VolumeAmplitude(29), VolumeAmplitude(30));
 }
 
-TEST(SdlWave, VolumeSetting) {
+TEST(SpeakerWave, VolumeSetting) {
   struct Case {
     const char* text;
     bool valid;

@@ -15,7 +15,7 @@
 
 #include "host/host.h"
 
-class SdlClock {
+class MachineClock {
  public:
   // The machine reads the clock at least once a frame while it runs; a
   // longer gap between two readings means the process was not running,

@@ -1,6 +1,6 @@
 // The window's machine time: the wall clock, less what nobody could see and
 // what the process could not keep up with.
-#include "host/sdl_clock.h"
+#include "host/machine_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,13 @@ uint64_t Cycles(int64_t ns) {
 
 // Reads the clock once a frame from `from` to `to`, as a running machine
 // does; the machine time of the last reading.
-uint64_t RunFrames(SdlClock& clock, int64_t from, int64_t to) {
+uint64_t RunFrames(MachineClock& clock, int64_t from, int64_t to) {
   for (int64_t wall = from; wall < to; wall += 14 * kMs) clock.Now(wall);
   return clock.Now(to);
 }
 
-TEST(SdlClock, FollowsTheWallClockWhileTheMachineRuns) {
-  SdlClock clock;
+TEST(MachineClock, FollowsTheWallClockWhileTheMachineRuns) {
+  MachineClock clock;
   EXPECT_EQ(clock.Now(0), 0u);
   EXPECT_EQ(RunFrames(clock, 0, 10 * kSecond), 10 * kMachineHz);
   // A machine that lags a little behind its readings makes the lag up.
@@ -34,8 +34,8 @@ TEST(SdlClock, FollowsTheWallClockWhileTheMachineRuns) {
   EXPECT_EQ(clock.Lost(), 0);
 }
 
-TEST(SdlClock, AStallIsSkippedNotPlayed) {
-  SdlClock clock;
+TEST(MachineClock, AStallIsSkippedNotPlayed) {
+  MachineClock clock;
   RunFrames(clock, 0, kSecond);
   // Stopped for 20 s: the next reading goes on from where the machine was.
   EXPECT_EQ(clock.Now(21 * kSecond), kMachineHz);
@@ -47,12 +47,12 @@ TEST(SdlClock, AStallIsSkippedNotPlayed) {
   EXPECT_EQ(clock.EventTime(kSecond), 0u);
   EXPECT_EQ(clock.EventTime(22 * kSecond), Cycles(1010 * kMs));
   // A gap just longer than the longest one played is skipped too.
-  const int64_t wall = 21 * kSecond + 10 * kMs + SdlClock::kLongestGap + 1;
+  const int64_t wall = 21 * kSecond + 10 * kMs + MachineClock::kLongestGap + 1;
   EXPECT_EQ(clock.Now(wall), Cycles(1010 * kMs));
 }
 
-TEST(SdlClock, StandsStillUntilItGoesOn) {
-  SdlClock clock;
+TEST(MachineClock, StandsStillUntilItGoesOn) {
+  MachineClock clock;
   RunFrames(clock, 0, 2 * kSecond);
   clock.StandStill(2 * kSecond);
   EXPECT_TRUE(clock.Standing());
@@ -71,10 +71,10 @@ TEST(SdlClock, StandsStillUntilItGoesOn) {
   EXPECT_EQ(clock.Now(13 * kSecond + kMs), Cycles(3001 * kMs));
 }
 
-TEST(SdlClock, ASleepUntilAWallTimeReachesItsMachineTime) {
+TEST(MachineClock, ASleepUntilAWallTimeReachesItsMachineTime) {
   for (uint64_t time : {uint64_t(1), uint64_t(11931), uint64_t(1193179), Cycles(3300 * kMs)}) {
     SCOPED_TRACE(time);
-    SdlClock clock;
+    MachineClock clock;
     clock.StandStill(0);
     clock.GoOn(777777777);  // a lost time that is no whole number of cycles
     const int64_t wall = clock.WallTime(time);
@@ -84,8 +84,8 @@ TEST(SdlClock, ASleepUntilAWallTimeReachesItsMachineTime) {
   }
 }
 
-TEST(SdlClock, NeverGoesBackWhateverOrderTheReadingsCome) {
-  SdlClock clock;
+TEST(MachineClock, NeverGoesBackWhateverOrderTheReadingsCome) {
+  MachineClock clock;
   EXPECT_EQ(clock.Now(100 * kMs), Cycles(100 * kMs));
   EXPECT_EQ(clock.Now(50 * kMs), Cycles(100 * kMs));  // a wall time taken before the last reading
   clock.StandStill(200 * kMs);

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/sdl_wave.h"
+#include "host/speaker_wave.h"
 
 class SdlAudio {
  public:
@@ -38,7 +38,7 @@ class SdlAudio {
   SDL_AudioDeviceID device_ = 0;
   std::function<uint64_t()> now_;
   FILE* log_;
-  std::unique_ptr<SdlSpeakerWave> wave_;  // the audio thread's own
+  std::unique_ptr<SpeakerWave> wave_;  // the audio thread's own
 
   // The one hand-over between threads: speaker changes for the audio thread,
   // which sleeps on `wake_` while the speaker rests.

@@ -1,4 +1,4 @@
-#include "host/sdl_priority.h"
+#include "host/priority.h"
 
 #include <sched.h>
 #include <sys/prctl.h>

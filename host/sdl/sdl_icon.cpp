@@ -1,4 +1,4 @@
-#include "host/sdl_icon.h"
+#include "host/sdl/sdl_icon.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // How the window shows the frame: where the picture goes in each scale
 // mode, rows of even height in the sharp look, and presents that redraw
 // only what changed yet leave the window as a full redraw would.
-#include "host/sdl_scale.h"
+#include "host/frame_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl_changes.h"
+#include "host/frame_changes.h"
 
 namespace {
 
