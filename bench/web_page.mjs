@@ -104,13 +104,13 @@ async function cpu(browser, server) {
 async function pictures(browser, server, folder) {
   // A desktop's window, wider than 4:3.
   let context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  let page = await h.openGame(context, server.url);
+  let page = await h.openGame(context, { url: server.url });
   await page.screenshot({ path: join(folder, 'web-desktop.png') });
   await context.close();
 
   // A phone held sideways, in a round, a finger on the left arrow.
   context = await browser.newContext({ ...h.kPhone, deviceScaleFactor: 2 });
-  page = await h.openGame(context, server.url);
+  page = await h.openGame(context, { url: server.url });
   const key = await page.locator('.touch-key[data-key="E"]').boundingBox();
   await page.touchscreen.tap(key.x + key.width / 2, key.y + key.height / 2);
   await h.waitForPicture(page, 'a figure', (p) => h.catcherPosition(p) > 0 && h.laneCells(p).length > 0);

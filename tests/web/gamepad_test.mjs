@@ -2,9 +2,9 @@
 // the page's own stand-ins for the browser's Gamepad API, which the test
 // moves as a player moves a real pad.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-
 import * as h from './harness.mjs';
+
+const { test } = h;
 
 const web = h.usePage();
 
@@ -19,7 +19,7 @@ async function openWithPads(context) {
       value: () => window.testPads.slice(),
     });
   });
-  return h.openGame(context, web.url);
+  return h.openGame(context);
 }
 
 // Pad `index` plugged in (told once, as the browser tells it), holding the
@@ -95,17 +95,17 @@ test('the stick presses past its mark and lets go only well within it; a key is 
   await context.close();
 });
 
-test('what a pad holds goes up while the page has lost the keyboard, and down again after', async () => {
+test('what a pad holds goes up while the page has lost the keyboard, and down again after', { needs: ['cdp'] }, async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await openWithPads(context);
   await h.recordKeys(page, { forward: false });
   await setPad(page, 0, { buttons: ['PadLeft'] });
-  const cdp = await context.newCDPSession(page);
+  const cdp = await h.cdpOf(page);
   await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
   const other = await context.newPage();
-  await other.bringToFront();
+  await other.native.bringToFront();
   await h.waitFor('Left to go up', async () => (await h.keyLog(page)).join() === 'Left down,Left up');
-  await page.bringToFront();
+  await page.native.bringToFront();
   await h.waitFor('Left to go down again', async () => (await h.keyLog(page)).at(-1) === 'Left down');
   assert.deepEqual(await h.keyLog(page), ['Left down', 'Left up', 'Left down']);
   await context.close();

@@ -1,22 +1,24 @@
 // Shared by the browser tests: the built page served on a free localhost
-// port, Debian's chromium driven through playwright-core, and the canvas
-// read back as the 320x200 picture, so a test can look at the game as a
-// player does and hold it against what the headless host shows.
+// port, one of three engines driving it (engines.mjs), and the page's
+// picture read back as the 320x200 picture, so a test can look at the game
+// as a player does and hold it against what the headless host shows.
 //
 // Set by tests/web/run.sh:
-//   FALLDOWNS_WEB_DIR     the built page (index.html, falldowns.js, .wasm)
-//   FALLDOWNS_NODE_MODULES where npm ci put playwright-core
-//   FALLDOWNS_NATIVE      the native build: falldowns (headless) and fall.pic
-//   FALLDOWNS_CHROMIUM    the browser (default /usr/bin/chromium)
-//   FALLDOWNS_TIME_FACTOR stretches every wait (default 1)
+//   FALLDOWNS_WEB_DIR      the built page (index.html, falldowns.js, .wasm)
+//   FALLDOWNS_NODE_MODULES where npm ci put the drivers
+//   FALLDOWNS_NATIVE       the native build: falldowns (headless) and fall.pic
+//   FALLDOWNS_ENGINE       chromium (the default), firefox or webkit
+//   FALLDOWNS_CHROMIUM     the browser (default /usr/bin/chromium)
+//   FALLDOWNS_TIME_FACTOR  stretches every wait (default 1)
 import { execFileSync } from 'node:child_process';
-import { createReadStream, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 
-import { after, before } from 'node:test';
+import { after, before, test as nodeTest } from 'node:test';
 
+import { kEngines, kLacks } from './engines.mjs';
 import { decodePng } from './png.mjs';
 
 export const kWidth = 320;
@@ -26,7 +28,18 @@ const env = process.env;
 export const webDir = env.FALLDOWNS_WEB_DIR;
 export const nativeBuild = env.FALLDOWNS_NATIVE;
 const timeFactor = Number(env.FALLDOWNS_TIME_FACTOR || 1);
-const { chromium } = await import(join(env.FALLDOWNS_NODE_MODULES, 'playwright-core', 'index.mjs'));
+export const engineName = env.FALLDOWNS_ENGINE || 'chromium';
+export const engine = kEngines[engineName];
+if (!engine) throw new Error(`FALLDOWNS_ENGINE=${engineName}: not one of ${Object.keys(kEngines).join(', ')}`);
+
+// A test of what only some engines' drivers offer (`needs`, of
+// kEngines' `offers`) is skipped, with the reason, in the others.
+export function test(name, options, fn) {
+  if (typeof options === 'function') return nodeTest(name, options);
+  const lacking = (options.needs || []).filter((need) => !engine.offers.includes(need));
+  const skip = lacking.length ? `${engineName}: ${lacking.map((need) => kLacks[need]).join('; ')}` : false;
+  return nodeTest(name, { skip }, fn);
+}
 
 // A wait for a condition: a generous limit, as a loaded two-core machine
 // may take seconds for what takes milliseconds here.
@@ -58,10 +71,37 @@ const kTypes = {
   '.json': 'application/json',
 };
 
-// Serves `dir` on 127.0.0.1 at a port the system picks.
+// What a test's page runs before any script of its own: its uncaught errors
+// and its console's warnings and errors kept in window.testErrors and
+// window.testWarnings, whatever the engine, then the context's own scripts.
+function recordProblems() {
+  window.testErrors = [];
+  window.testWarnings = [];
+  window.addEventListener('error', (event) => window.testErrors.push(String(event.message)));
+  window.addEventListener('unhandledrejection', (event) => window.testErrors.push(String(event.reason)));
+  for (const [type, list] of [['warn', window.testWarnings], ['error', window.testErrors]]) {
+    const write = console[type];
+    console[type] = (...args) => {
+      list.push(args.map(String).join(' '));
+      write.apply(console, args);
+    };
+  }
+}
+
+// Serves `dir` on 127.0.0.1 at a port the system picks. `within(scripts)`
+// gives an address under which the page's index.html first runs
+// `scripts` (sources of functions of no arguments): a context's own
+// address, so that every engine runs them as the page loads.
 export async function serve(dir = webDir) {
+  const prefixes = [];
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    let path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    let scripts = null;
+    const prefixed = /^\/~(\d+)(\/.*)$/.exec(path);
+    if (prefixed && prefixes[Number(prefixed[1])]) {
+      scripts = prefixes[Number(prefixed[1])];
+      path = prefixed[2];
+    }
     const file = normalize(join(dir, path.endsWith('/') ? path + 'index.html' : path));
     let size = -1;
     try {
@@ -71,28 +111,48 @@ export async function serve(dir = webDir) {
       response.writeHead(404).end();
       return;
     }
+    let body = readFileSync(file);
+    if (scripts && extname(file) === '.html') {
+      const head = scripts.map((source) => `<script>(${source})();</script>`).join('');
+      body = Buffer.from(body.toString().replace('<head>', `<head>${head}`));
+    }
     response.writeHead(200, {
       'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
-      'Content-Length': size,
+      'Content-Length': body.length,
       'Cache-Control': 'no-store',
     });
-    createReadStream(file).pipe(response);
+    response.end(body);
+  });
+  // Keep-alive sockets end with the server, so an offline page is offline.
+  const sockets = new Set();
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   server.unref();
+  const url = `http://127.0.0.1:${server.address().port}/`;
   return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    url,
+    within(scripts) {
+      prefixes.push([recordProblems.toString(), ...scripts]);
+      return `${url}~${prefixes.length - 1}/`;
+    },
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      for (const socket of sockets) socket.destroy();
+    }),
   };
 }
 
-// One server and one chromium for the tests of a file, started before the
-// first and closed after the last.
+// One server and one browser for the tests of a file, started before the
+// first and closed after the last. A context's pages are opened at its
+// own address (`context.url`), under which its init scripts run first.
 export function usePage() {
   let server, browser;
   before(async () => {
     server = await serve();
-    browser = await launch();
+    browser = await engine.launch({ timeout: seconds(60) });
   });
   after(async () => {
     await browser?.close();
@@ -100,23 +160,43 @@ export function usePage() {
   });
   return {
     get url() { return server.url; },
-    newContext: (device) => browser.newContext(device),
+    get server() { return server; },
+    async newContext(device) {
+      const context = await browser.newContext(device);
+      const scripts = [];
+      let url = null;
+      return {
+        native: context.native,
+        device,
+        // Runs `fn` in every page of the context before the page's own
+        // scripts; only before the first page is opened.
+        addInitScript(fn) {
+          if (url) throw new Error('an init script after the context\'s first page');
+          scripts.push(fn.toString());
+        },
+        get url() {
+          url ??= server.within(scripts);
+          return url;
+        },
+        async newPage() {
+          const page = await context.newPage();
+          page.context = this;
+          page.viewportSize = () => device.viewport;
+          return page;
+        },
+        close: () => context.close(),
+      };
+    },
   };
 }
 
 // The arrow keys, as `move` for moveCatcher and playFor.
 export const arrowKeys = (page) => (direction) => press(page, direction < 0 ? 'ArrowLeft' : 'ArrowRight');
 
+// Debian's chromium through playwright-core itself, for the page's
+// figures (bench/web_page.mjs).
 export async function launch() {
-  return chromium.launch({
-    executablePath: env.FALLDOWNS_CHROMIUM || '/usr/bin/chromium',
-    // Root in CI: chromium's sandbox needs a user namespace it may not get.
-    chromiumSandbox: false,
-    // Nothing but localhost is reachable here: no calls home.
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--disable-quic', '--no-first-run'],
-    timeout: seconds(60),
-  });
+  return (await kEngines.chromium.launch({ timeout: seconds(60) })).native;
 }
 
 export const kDesktop = { viewport: { width: 1280, height: 960 } };
@@ -130,19 +210,10 @@ export const kPhone = {
 
 // Opens the game in `context` and waits until its canvas shows the title
 // with `highScore`; with `title` false, until the game has shown a frame.
-// The page's uncaught errors are kept in page.errors, its console's
-// warnings in page.warnings.
-export async function openGame(context, url, { query = '', highScore = null, title = true } = {}) {
+// `url` is the page's address for a context that has none of its own.
+export async function openGame(context, { url = context.url, query = '', highScore = null, title = true } = {}) {
   const page = await context.newPage();
-  page.setDefaultTimeout(seconds(30));
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  page.errors = errors;
-  // What the page warned of on its console, from its first line on.
-  const warnings = [];
-  page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
-  page.warnings = warnings;
-  await page.goto(url + query, { timeout: seconds(60) });
+  await page.goto(url + query);
   if (title) {
     await waitForTitle(page, highScore);
   } else {
@@ -151,46 +222,61 @@ export async function openGame(context, url, { query = '', highScore = null, tit
   return page;
 }
 
+// The page's uncaught errors and console errors, and its console's
+// warnings, since it was last loaded.
+export const errorsOf = (page) => page.evaluate(() => window.testErrors);
+export const warningsOf = (page) => page.evaluate(() => window.testWarnings);
+
 // ---- the canvas, as the picture --------------------------------------------
 
 // Where the 320x200 picture lies on the page, in CSS pixels: the canvas's
 // box, which the page keeps at 4:3.
 export async function pictureRect(page) {
+  return (await layout(page)).picture;
+}
+
+// The picture's box, the fullscreen button's (none when it is not shown)
+// and the page's width, in CSS pixels.
+function layout(page) {
   return page.evaluate(() => {
-    const { x, y, width, height } = document.getElementById('screen').getBoundingClientRect();
-    return { x, y, width, height };
+    const box = (element) => {
+      if (!element || element.getClientRects().length === 0) return null;
+      const { x, y, width, height } = element.getBoundingClientRect();
+      return { x, y, width, height };
+    };
+    return { picture: box(document.getElementById('screen')), button: box(document.getElementById('fullscreen')),
+             width: document.documentElement.clientWidth };
   });
 }
 
 // The picture on the screen now: one RGB value for each of its pixels, taken
-// at the pixel's centre from a screenshot, which is what a player sees. The
-// centres come out unmixed where a picture pixel is some five of the
-// screen's wide, as on kDesktop and kPhone; at less the scaling may blend
-// the finest lines.
+// at the pixel's centre from a shot of the page, which is what a player
+// sees. The centres come out unmixed where a picture pixel is some five of
+// the screen's wide, as on kDesktop and kPhone; at less the scaling may
+// blend the finest lines. The pixels under the fullscreen button, which
+// may lie over the picture's corner, are `hidden` (1), and differ from no
+// reference.
 export async function readPicture(page) {
-  const rect = await pictureRect(page);
-  // The clip in whole CSS pixels around the picture, so that its pixels can
-  // be found in the shot whatever the device's pixel ratio.
-  const clip = { x: Math.floor(rect.x), y: Math.floor(rect.y) };
-  clip.width = Math.ceil(rect.x + rect.width) - clip.x;
-  clip.height = Math.ceil(rect.y + rect.height) - clip.y;
-  // The fullscreen button may lie over the picture's corner.
-  const shot = decodePng(await page.screenshot({
-    clip, animations: 'allow', caret: 'initial', style: '#fullscreen { visibility: hidden; }',
-  }));
-  const scale = shot.width / clip.width;
+  const { picture: rect, button, width } = await layout(page);
+  const shot = decodePng(await page.screenshot());
+  const scale = shot.width / width;
   const rgb = new Uint8Array(kWidth * kHeight * 3);
+  const hidden = new Uint8Array(kWidth * kHeight);
   for (let y = 0; y < kHeight; ++y) {
-    const cy = rect.y - clip.y + ((y + 0.5) * rect.height) / kHeight;
+    const cy = rect.y + ((y + 0.5) * rect.height) / kHeight;
     const sy = Math.min(shot.height - 1, Math.floor(cy * scale));
     for (let x = 0; x < kWidth; ++x) {
-      const cx = rect.x - clip.x + ((x + 0.5) * rect.width) / kWidth;
+      const cx = rect.x + ((x + 0.5) * rect.width) / kWidth;
       const sx = Math.min(shot.width - 1, Math.floor(cx * scale));
       const from = (sy * shot.width + sx) * 4;
       rgb.set(shot.rgba.subarray(from, from + 3), (y * kWidth + x) * 3);
+      if (button && cx >= button.x - 1 && cx < button.x + button.width + 1 && cy >= button.y - 1 &&
+          cy < button.y + button.height + 1) {
+        hidden[y * kWidth + x] = 1;
+      }
     }
   }
-  return { rgb, rect };
+  return { rgb, rect, hidden };
 }
 
 // The picture in a decoded image of the whole of it at any size, as
@@ -331,6 +417,7 @@ export function differences(picture, reference, { tolerance = 6 } = {}) {
   const isText = (rgb, p) => textColours.some((c) => near(c, rgb, p));
   const found = [];
   for (let p = 0; p < kWidth * kHeight; ++p) {
+    if (picture.hidden?.[p]) continue;
     const same = near(reference.rgb.subarray(p * 3, p * 3 + 3), picture.rgb, p);
     if (!same && !(isText(reference.rgb, p) && isText(picture.rgb, p))) {
       found.push({ x: p % kWidth, y: Math.floor(p / kWidth) });
@@ -370,6 +457,16 @@ export async function press(page, key, { hold = 80 } = {}) {
   await new Promise((resolve) => setTimeout(resolve, hold));
   await page.keyboard.up(key);
 }
+
+// A chord such as 'Control+r': the keys down in order, up in reverse.
+export async function chord(page, keys) {
+  const list = keys.split('+');
+  for (const key of list) await page.keyboard.down(key);
+  for (const key of list.reverse()) await page.keyboard.up(key);
+}
+
+// chromium's own protocol for `page` (tests that need 'cdp').
+export const cdpOf = (page) => page.context.native.newCDPSession(page.native);
 
 // A key pressed on another layout, through the page's CDP session `cdp`:
 // `key` the letter it gives, `code` where it lies on a US keyboard; held

@@ -3,29 +3,29 @@
 // the page is hidden, and the speaker sounds from the first key, as loud as
 // the address asks.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-
 import * as h from './harness.mjs';
+
+const { test } = h;
 
 const web = h.usePage();
 
 test('a tab closed mid-round counts the round in play, as a closed window does', async () => {
   const context = await web.newContext(h.kDesktop);
-  const page = await h.openGame(context, web.url);
+  const page = await h.openGame(context);
   await h.startRound(page);
   const score = await h.playFor(page, 2, h.arrowKeys(page));
   // No "Game Over", no quit: the tab goes while the figures still fall.
-  await page.close({ runBeforeUnload: true });
+  await page.close();
 
   // The round played on until the tab went: its score may have grown.
-  const again = await h.openGame(context, web.url, { highScore: [0, 1, 2, 3].map((n) => score + n) });
-  assert.deepEqual(again.errors, []);
+  const again = await h.openGame(context, { highScore: [0, 1, 2, 3].map((n) => score + n) });
+  assert.deepEqual(await h.errorsOf(again), []);
   await context.close();
 });
 
 test('the game stands still while the page is hidden, and goes on when it is seen', async () => {
   const context = await web.newContext(h.kDesktop);
-  const page = await h.openGame(context, web.url);
+  const page = await h.openGame(context);
   await h.startRound(page);
   await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
 
@@ -42,7 +42,7 @@ test('the game stands still while the page is hidden, and goes on when it is see
   await h.setHidden(page, false);
   await h.waitForPicture(page, 'the figures moving again',
                          (p) => JSON.stringify(h.laneCells(p)) !== still);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await h.errorsOf(page), []);
   await context.close();
 });
 
@@ -76,16 +76,17 @@ function listen(context) {
 async function loudest(query) {
   const context = await web.newContext(h.kDesktop);
   await listen(context);
-  const page = await h.openGame(context, web.url, { query });
+  const page = await h.openGame(context, { query });
   // Browsers let a page play only after a key or a tap.
   assert.equal(await page.evaluate(() => window.soundNodes), 0);
   await h.startRound(page);
   await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
   const peak = await page.evaluate(() => Math.max(0, ...window.soundPeaks));
   const nodes = await page.evaluate(() => window.soundNodes);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await h.errorsOf(page), []);
+  const warnings = await h.warningsOf(page);
   await context.close();
-  return { peak, nodes, warnings: page.warnings };
+  return { peak, nodes, warnings };
 }
 
 test('the speaker sounds from the first key, at the volume the address asks', async () => {
@@ -109,15 +110,20 @@ test('the speaker sounds from the first key, at the volume the address asks', as
 test('a setting of the address the page does not know is named, and the default taken', async () => {
   const context = await web.newContext(h.kDesktop);
   // Its title is the headless host's, with no ghosts of the elements.
-  const page = await h.openGame(context, web.url, { query: '?lcd=bright&scale=big&keys=qwerty' });
+  const page = await h.openGame(context, { query: '?lcd=bright&scale=big&keys=qwerty' });
+  const warnings = await h.warningsOf(page);
   for (const value of ['bright', 'big', 'qwerty']) {
-    assert.ok(page.warnings.some((text) => text.includes(`'${value}'`)),
-              `no word of '${value}': ${page.warnings}`);
+    assert.ok(warnings.some((text) => text.includes(`'${value}'`)), `no word of '${value}': ${warnings}`);
   }
   // Letters by the letter they give, the default: E typed where a US
-  // keyboard has D starts a round.
-  const cdp = await context.newCDPSession(page);
-  await h.startRound(page, () => h.pressOnLayout(cdp, 'e', 'KeyD'));
-  assert.deepEqual(page.errors, []);
+  // keyboard has D starts a round (where the driver can type on another
+  // layout; elsewhere E, where it lies on either).
+  if (h.engine.offers.includes('cdp')) {
+    const cdp = await h.cdpOf(page);
+    await h.startRound(page, () => h.pressOnLayout(cdp, 'e', 'KeyD'));
+  } else {
+    await h.startRound(page);
+  }
+  assert.deepEqual(await h.errorsOf(page), []);
   await context.close();
 });

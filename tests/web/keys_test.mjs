@@ -2,15 +2,15 @@
 // browser and leaves it the rest, and keys work again after the page has
 // lost the keyboard and got it back.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-
 import * as h from './harness.mjs';
+
+const { test } = h;
 
 const web = h.usePage();
 
 test('the page takes the keys the game uses and leaves the browser its shortcuts', async () => {
   const context = await web.newContext(h.kDesktop);
-  const page = await h.openGame(context, web.url);
+  const page = await h.openGame(context);
   // Whether the page kept each key from the browser, seen after every
   // handler of the page's own.
   await page.evaluate(() => {
@@ -26,7 +26,7 @@ test('the page takes the keys the game uses and leaves the browser its shortcuts
   ];
   for (const [keys, taken] of cases) {
     await page.evaluate(() => { window.taken = []; });
-    await page.keyboard.press(keys);
+    await h.chord(page, keys);
     const seen = await page.evaluate(() => window.taken);
     // Only the last key of a chord is the one pressed; Ctrl, Shift and Alt
     // alone are the browser's.
@@ -39,22 +39,22 @@ test('the page takes the keys the game uses and leaves the browser its shortcuts
   await context.close();
 });
 
-test('keys work again after the page loses the keyboard and gets it back', async () => {
+test('keys work again after the page loses the keyboard and gets it back', { needs: ['cdp'] }, async () => {
   const context = await web.newContext(h.kDesktop);
-  const page = await h.openGame(context, web.url);
+  const page = await h.openGame(context);
   await h.startRound(page);
 
   // Left held when another window takes the keyboard: its release goes
   // there, not to the page.
   await page.keyboard.down('ArrowLeft');
   await h.waitForPicture(page, 'the catcher on the left', (p) => h.catcherPosition(p) === 1);
-  const cdp = await context.newCDPSession(page);
+  const cdp = await h.cdpOf(page);
   await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
   const other = await context.newPage();
-  await other.bringToFront();
+  await other.native.bringToFront();
   await h.waitFor('the page to lose the keyboard', () => page.evaluate(() => !document.hasFocus()));
   await other.keyboard.up('ArrowLeft');
-  await page.bringToFront();
+  await page.native.bringToFront();
   await h.waitFor('the page to get the keyboard back', () => page.evaluate(() => document.hasFocus()));
 
   await h.moveCatcher(page, 3, h.arrowKeys(page));
@@ -62,16 +62,16 @@ test('keys work again after the page loses the keyboard and gets it back', async
   await context.close();
 });
 
-test('a letter is the key it gives, or with ?keys=position the key where it lies', async () => {
+test('a letter is the key it gives, or with ?keys=position the key where it lies', { needs: ['cdp'] }, async () => {
   // On a Dvorak keyboard E lies where a US keyboard has D, and D where it
   // has H: by letter that E starts an Easy round, by position that D a
   // Hard one.
   for (const [query, key, code] of [['', 'e', 'KeyD'], ['?keys=position', 'd', 'KeyH']]) {
     const context = await web.newContext(h.kDesktop);
-    const page = await h.openGame(context, web.url, { query });
-    const cdp = await context.newCDPSession(page);
+    const page = await h.openGame(context, { query });
+    const cdp = await h.cdpOf(page);
     await h.startRound(page, () => h.pressOnLayout(cdp, key, code));
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await h.errorsOf(page), []);
     await context.close();
   }
 });

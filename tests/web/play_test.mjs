@@ -1,9 +1,9 @@
 // The game in the browser as a player meets it: the title, a round played
 // with the keys, the quit, and the best score found again in a new page.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-
 import * as h from './harness.mjs';
+
+const { test } = h;
 
 const web = h.usePage();
 
@@ -28,7 +28,7 @@ async function endRound(page, atLeast) {
 
 test('a round played with the keys; its score outlives the quit and the page', async () => {
   const context = await web.newContext(h.kDesktop);
-  const page = await h.openGame(context, web.url);
+  const page = await h.openGame(context);
 
   await h.startRound(page);
   // The figures come down: the lanes light one cell, then others.
@@ -43,36 +43,37 @@ test('a round played with the keys; its score outlives the quit and the page', a
   // Esc on the title is the game's quit, which saves the score.
   await h.until('the game to end', () => h.press(page, 'Escape'),
                 () => page.evaluate(() => window.falldowns.ended));
+  assert.deepEqual(await h.errorsOf(page), []);
   await page.reload();
   await h.waitForTitle(page, score);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await h.errorsOf(page), []);
   await context.close();
 });
 
 // The ways a tab goes in a round, a round after one that scored: the next
 // page's best is that first round's score.
 const kGoings = [
-  ['a tab closed during a game keeps the best score so far', (page) => page.close({ runBeforeUnload: true })],
-  ['a tab hidden during a game keeps the best score, though it never comes back', async (page, context) => {
+  ['a tab closed during a game keeps the best score so far', [], (page) => page.close()],
+  ['a tab hidden during a game keeps the best score, though it never comes back', ['cdp'], async (page) => {
     // Hidden, as behind another tab; then its process is lost, as a phone
     // ends a page in the background, without a word to the page.
     await h.setHidden(page, true);
-    const crashed = new Promise((resolve) => page.on('crash', resolve));
-    const cdp = await context.newCDPSession(page);
+    const crashed = new Promise((resolve) => page.native.on('crash', resolve));
+    const cdp = await h.cdpOf(page);
     cdp.send('Page.crash').catch(() => {});
     await crashed;
   }],
 ];
-for (const [name, go] of kGoings) {
-  test(name, async () => {
+for (const [name, needs, go] of kGoings) {
+  test(name, { needs }, async () => {
     const context = await web.newContext(h.kDesktop);
-    const page = await h.openGame(context, web.url);
+    const page = await h.openGame(context);
     const score = await playRound(page, 1);
     await h.startRound(page);
-    await go(page, context);
+    await go(page);
 
-    const again = await h.openGame(context, web.url, { highScore: score });
-    assert.deepEqual(again.errors, []);
+    const again = await h.openGame(context, { highScore: score });
+    assert.deepEqual(await h.errorsOf(again), []);
     await context.close();
   });
 }

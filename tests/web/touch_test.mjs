@@ -2,9 +2,9 @@
 // the keys beside the LCD are the game's other keys, a finger each; on a
 // desktop without touch none of it shows.
 import assert from 'node:assert/strict';
-import { test } from 'node:test';
-
 import * as h from './harness.mjs';
+
+const { test } = h;
 
 const web = h.usePage();
 
@@ -24,16 +24,33 @@ function arrowPoint(rect, side) {
 
 async function tapArrow(page, side) {
   const { x, y } = arrowPoint(await h.pictureRect(page), side);
-  await page.touchscreen.tap(x, y);
+  await page.tap(x, y);
 }
 
-async function keyBox(page, name) {
-  return page.locator(`.touch-key[data-key="${name}"]`).boundingBox();
+// A control's box on the page, or null where it is not shown.
+function boxOf(page, selector) {
+  return page.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    if (!element || element.getClientRects().length === 0) return null;
+    const { x, y, width, height } = element.getBoundingClientRect();
+    return { x, y, width, height };
+  }, selector);
 }
+const keyBox = (page, name) => boxOf(page, `.touch-key[data-key="${name}"]`);
 const middle = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
 async function tapKey(page, name) {
   const { x, y } = middle(await keyBox(page, name));
-  await page.touchscreen.tap(x, y);
+  await page.tap(x, y);
+}
+
+// The touch keys shown, as a first touch shows them where the browser
+// does not say its screen is one: a tap on the LCD's middle, where no
+// control lies.
+async function showTouch(page) {
+  const rect = await h.pictureRect(page);
+  const { x, y } = h.pagePoint(rect, 160, 100);
+  await page.tap(x, y);
+  await h.waitFor('the touch keys', () => keyBox(page, 'E'));
 }
 
 // Fingers (id -> point) coming down, beside those already down, or
@@ -46,6 +63,7 @@ function touch(cdp, type, fingers) {
 // Every key within the screen, none over the picture, each big enough for
 // a finger: beside the LCD on a phone held sideways, under it upright.
 async function checkKeys(page, where) {
+  await showTouch(page);
   const screen = await h.pictureRect(page);
   const viewport = page.viewportSize();
   assert.ok(screen.x >= 0 && screen.x + screen.width <= viewport.width, 'the picture leaves the screen');
@@ -62,20 +80,21 @@ async function checkKeys(page, where) {
   }
 }
 
-test('the touch keys lie beside the LCD held sideways, under it upright', async () => {
+test('the touch keys lie beside the LCD held sideways, under it upright', { needs: ['touch'] }, async () => {
   const upright = { ...h.kPhone, viewport: { width: h.kPhone.viewport.height, height: h.kPhone.viewport.width } };
   for (const [device, where] of [[h.kPhone, 'beside'], [upright, 'under']]) {
     const context = await web.newContext(device);
     // Upright the picture is too small to be read back pixel by pixel
     // (harness.mjs, readPicture).
-    await checkKeys(await h.openGame(context, web.url, { title: false }), where);
+    await checkKeys(await h.openGame(context, { title: false }), where);
     await context.close();
   }
 });
 
-test('held sideways, the keys play and the casing arrows move the catcher', async () => {
+test('held sideways, the keys play and the casing arrows move the catcher', { needs: ['touch'] }, async () => {
   const context = await web.newContext(h.kPhone);
-  const page = await h.openGame(context, web.url);
+  const page = await h.openGame(context);
+  await showTouch(page);
   await h.recordKeys(page);
   await h.startRound(page, () => tapKey(page, 'E'));
   await h.moveCatcher(page, 1, (direction) => tapArrow(page, direction));
@@ -92,11 +111,12 @@ test('held sideways, the keys play and the casing arrows move the catcher', asyn
   await context.close();
 });
 
-test('a thumb rolls from one arrow to the other; one finger holds an arrow while another taps a key', async () => {
+test('a thumb rolls from one arrow to the other; one finger holds an arrow while another taps a key',
+     { needs: ['touch', 'cdp'] }, async () => {
   const context = await web.newContext(h.kPhone);
-  const page = await h.openGame(context, web.url);
+  const page = await h.openGame(context);
   await h.recordKeys(page);
-  const cdp = await context.newCDPSession(page);
+  const cdp = await h.cdpOf(page);
   const rect = await h.pictureRect(page);
   const left = arrowPoint(rect, -1);
   const right = arrowPoint(rect, +1);
@@ -144,11 +164,12 @@ test('a thumb rolls from one arrow to the other; one finger holds an arrow while
 
 test('a desktop without touch shows no touch keys, and a click on an arrow is no key', async () => {
   const context = await web.newContext(h.kDesktop);
-  const page = await h.openGame(context, web.url);
-  assert.equal(await page.locator('.touch-key:visible').count(), 0);
+  const page = await h.openGame(context);
+  assert.equal(await page.evaluate(() => [...document.querySelectorAll('.touch-key')]
+    .filter((key) => key.getClientRects().length > 0).length), 0);
   await h.recordKeys(page);
   const { x, y } = arrowPoint(await h.pictureRect(page), -1);
-  await page.mouse.click(x, y);
+  await page.click(x, y);
   assert.deepEqual(await h.keyLog(page), []);
   // The picture keeps the whole page.
   const rect = await h.pictureRect(page);
