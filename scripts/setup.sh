@@ -75,9 +75,10 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx
   strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston x11-xkb-utils lintian)
 # The fuzz targets' clang, and valgrind for the headless runs.
 TEST_PACKAGES+=(valgrind clang-16 libclang-rt-16-dev)
-# The page's tests drive Debian's chromium (through playwright-core, which
-# npm brings into the build).
-TEST_PACKAGES+=(chromium)
+# The page's tests drive Debian's chromium, firefox-esr and WebKitGTK (its
+# WebKitWebDriver, in a virtual X server), through the drivers npm brings
+# into the build; their sound goes to a PulseAudio server of the test's own.
+TEST_PACKAGES+=(chromium firefox-esr webkit2gtk-driver pulseaudio pulseaudio-utils)
 # The page for the browser: its compiler, the native tools' needs, and the
 # Python that serves it.
 WEB_PACKAGES=(emscripten cmake make g++ libpng-dev python3)

@@ -9,7 +9,8 @@ const { test } = h;
 
 const web = h.usePage();
 
-test('a tab closed mid-round counts the round in play, as a closed window does', async () => {
+test('a tab closed mid-round counts the round in play, as a closed window does', { needs: ['close-runs-on'] },
+     async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await h.openGame(context);
   await h.startRound(page);
@@ -81,6 +82,10 @@ async function loudest(query) {
   assert.equal(await page.evaluate(() => window.soundNodes), 0);
   await h.startRound(page);
   await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
+  // A context may take a moment to play its first sound (firefox's).
+  if (await page.evaluate(() => window.soundNodes)) {
+    await h.waitFor('a sound', () => page.evaluate(() => window.soundPeaks.some((peak) => peak > 0)));
+  }
   const peak = await page.evaluate(() => Math.max(0, ...window.soundPeaks));
   const nodes = await page.evaluate(() => window.soundNodes);
   assert.deepEqual(await h.errorsOf(page), []);

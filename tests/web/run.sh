@@ -57,9 +57,23 @@ webkit)
 *) fail "unknown engine '$ENGINE' (chromium, firefox or webkit)" ;;
 esac
 
+# The browser's sound goes to a sound server of the test's own, with no
+# card behind it (a null sink), whose monitor a test may record: without
+# one, firefox's audio never starts here.
+command -v pulseaudio >/dev/null || missing "pulseaudio is not installed (Debian's package pulseaudio)"
+SOUND=$(mktemp -d)
+export XDG_RUNTIME_DIR=$SOUND PULSE_SERVER=unix:$SOUND/native PULSE_SINK=falldowns
+HOME=$SOUND pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr \
+  -L "module-null-sink sink_name=falldowns rate=48000" \
+  -L "module-native-protocol-unix socket=$SOUND/native auth-anonymous=1" 2>"$SOUND/log" &
+PULSE=$!
+trap 'kill $PULSE ${XVFB:-} 2>/dev/null; rm -rf "$SOUND" ${WORK:+"$WORK"}' EXIT
+for _ in $(seq 100); do
+  [ -S "$SOUND/native" ] && break
+  kill -0 $PULSE 2>/dev/null || break
+  sleep 0.1
+done
+[ -S "$SOUND/native" ] || fail "cannot start pulseaudio: $(tail -3 "$SOUND/log")"
+
 export FALLDOWNS_ENGINE=$ENGINE
-if [ "$ENGINE" = webkit ]; then
-  node --test "$2"
-else
-  exec node --test "$2"
-fi
+node --test "$2"
