@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/settings.h"
 #include "host/speaker_wave.h"
 
 namespace {

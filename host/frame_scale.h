@@ -28,22 +28,6 @@ enum class ScaleMode {
   kFill,     // as sharp, but over the whole window, whatever its shape
 };
 
-// FALLDOWNS_SCALE's words; unset or empty is the sharp look.
-inline bool ParseScaleMode(const char* text, ScaleMode* mode, std::string* error) {
-  const std::string word = text ? text : "";
-  if (word.empty() || word == "sharp") {
-    *mode = ScaleMode::kSharp;
-  } else if (word == "nearest") {
-    *mode = ScaleMode::kNearest;
-  } else if (word == "fill") {
-    *mode = ScaleMode::kFill;
-  } else {
-    *error = "FALLDOWNS_SCALE must be sharp, nearest or fill, not '" + word + "'";
-    return false;
-  }
-  return true;
-}
-
 struct ScaleRect {
   int x, y, w, h;
 };

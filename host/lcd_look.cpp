@@ -24,19 +24,6 @@ bool InPlay(const uint8_t* dac) {
 
 }  // namespace
 
-bool ParseLcdLook(const char* text, LcdLook* look, std::string* error) {
-  const std::string word = text ? text : "";
-  if (word.empty() || word == "plain") {
-    *look = LcdLook::kPlain;
-  } else if (word == "ghost") {
-    *look = LcdLook::kGhost;
-  } else {
-    *error = "FALLDOWNS_LCD must be plain or ghost, not '" + word + "'";
-    return false;
-  }
-  return true;
-}
-
 void LcdUnlitShade(const uint8_t* background, uint8_t* shade) {
   // An eighth darker: on the grey of 50 that is 44, plainly a shade of the
   // ground, and black stays black.

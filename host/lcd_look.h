@@ -11,9 +11,6 @@ enum class LcdLook {
   kGhost,  // unlit segments show faintly while a game is played
 };
 
-// FALLDOWNS_LCD's words; unset or empty is the plain look.
-bool ParseLcdLook(const char* text, LcdLook* look, std::string* error);
-
 // The shade of an unlit segment on a background of `background`'s colour
 // (6-bit red, green, blue): faintly darker, far from a lit segment's black.
 void LcdUnlitShade(const uint8_t* background, uint8_t* shade);

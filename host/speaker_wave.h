@@ -303,35 +303,9 @@ class SpeakerWave {
   std::vector<double> ring_;  // the edges' ripple still to come, by sample
 };
 
-// FALLDOWNS_VOLUME: 0 (silent) to 100, as a whole number; unset or empty is
-// the default. The level follows the square of the setting, which the ear
-// hears as even steps. At 30 the 5000 Hz cue, the loudest to the ear, sits
-// near -20 LUFS and the low cues near -23, the level of a game's sounds on
-// a desktop; a square wave at the same peak as music is far louder than it.
-constexpr int kDefaultVolume = 30;
-
-inline bool ParseVolume(const char* text, int* volume, std::string* error) {
-  const std::string word = text ? text : "";
-  if (word.empty()) {
-    *volume = kDefaultVolume;
-    return true;
-  }
-  int value = 0;
-  bool digits = word.size() <= 3;
-  for (char c : word) {
-    digits = digits && c >= '0' && c <= '9';
-    if (digits) value = value * 10 + (c - '0');  // at most three digits: no overflow
-  }
-  if (!digits || value > 100) {
-    *error = "FALLDOWNS_VOLUME must be a whole number from 0 to 100, not '" + word + "'";
-    return false;
-  }
-  *volume = value;
-  return true;
-}
-
-// The square wave's level at `volume`: at 100 the loudest cue's ripple still
-// stays below full scale.
+// The square wave's level at `volume` (FALLDOWNS_VOLUME, settings.h): it
+// follows the square of the setting, which the ear hears as even steps, and
+// at 100 the loudest cue's ripple still stays below full scale.
 inline double VolumeAmplitude(int volume) {
   constexpr double kFullLevel = 32767 / 1.25;
   return kFullLevel * (volume / 100.0) * (volume / 100.0);

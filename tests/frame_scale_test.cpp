@@ -15,31 +15,6 @@
 
 namespace {
 
-TEST(ScaleModeTest, TheSettingNamesAModeOrIsRefused) {
-  struct Case {
-    const char* text;
-    bool valid;
-    ScaleMode mode;
-  };
-  const Case cases[] = {
-      {nullptr, true, ScaleMode::kSharp},   {"", true, ScaleMode::kSharp},
-      {"sharp", true, ScaleMode::kSharp},   {"nearest", true, ScaleMode::kNearest},
-      {"fill", true, ScaleMode::kFill},     {"Nearest", false, ScaleMode::kSharp},
-      {"linear", false, ScaleMode::kSharp}, {" fill", false, ScaleMode::kSharp},
-  };
-  for (const Case& c : cases) {
-    ScaleMode mode = ScaleMode::kSharp;
-    std::string error;
-    EXPECT_EQ(ParseScaleMode(c.text, &mode, &error), c.valid) << c.text;
-    if (c.valid) {
-      EXPECT_EQ(mode, c.mode) << c.text;
-    } else {
-      EXPECT_NE(error.find(std::string("'") + c.text + "'"), std::string::npos) << error;
-      EXPECT_NE(error.find("sharp, nearest or fill"), std::string::npos) << error;
-    }
-  }
-}
-
 TEST(FitFrameTest, ThePictureSitsWhereEachModePutsIt) {
   struct Case {
     int width, height;

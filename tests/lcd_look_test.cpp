@@ -25,34 +25,6 @@ constexpr int kFramePixels = 320 * 200;
 constexpr int kGround = 50;  // the background's grey, of 63
 constexpr int kShade = 44;   // an unlit segment on it
 
-TEST(LcdLookTest, TheSettingNamesALookOrIsRefused) {
-  struct Case {
-    const char* text;
-    bool valid;
-    LcdLook look;
-  };
-  const Case cases[] = {
-      {nullptr, true, LcdLook::kPlain},
-      {"", true, LcdLook::kPlain},
-      {"plain", true, LcdLook::kPlain},
-      {"ghost", true, LcdLook::kGhost},
-      {"Ghost", false, {}},
-      {"ghost ", false, {}},
-      {"on", false, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text ? c.text : "unset");
-    LcdLook look = LcdLook::kGhost;
-    std::string error;
-    EXPECT_EQ(ParseLcdLook(c.text, &look, &error), c.valid);
-    if (c.valid) {
-      EXPECT_EQ(look, c.look);
-    } else {
-      EXPECT_EQ(error, std::string("FALLDOWNS_LCD must be plain or ghost, not '") + c.text + "'");
-    }
-  }
-}
-
 TEST(LcdLookTest, TheShadeIsAFaintDarkeningOfTheGround) {
   const struct {
     uint8_t ground[3], shade[3];

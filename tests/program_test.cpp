@@ -198,7 +198,7 @@ TEST_F(Program, BadHostSettingsStopTheProgramBeforeItStarts) {
       {"unknown host",
        {{"FALLDOWNS_HOST", "bogus"}},
        "1 quit\n",
-       "falldowns: FALLDOWNS_HOST must be sdl or headless\n"},
+       "falldowns: FALLDOWNS_HOST must be sdl or headless, not 'bogus'\n"},
       {"bad key",
        {},
        "1 press E\n\n3 press Foo\n",

@@ -337,37 +337,4 @@ TEST(SpeakerWave, VolumeSetsTheLevelAndZeroIsSilent) {
   EXPECT_LT(VolumeAmplitude(29), VolumeAmplitude(30));
 }
 
-TEST(SpeakerWave, VolumeSetting) {
-  struct Case {
-    const char* text;
-    bool valid;
-    int volume;
-  };
-  const Case cases[] = {{nullptr, true, kDefaultVolume},
-                        {"", true, kDefaultVolume},
-                        {"0", true, 0},
-                        {"7", true, 7},
-                        {"100", true, 100},
-                        {"101", false, 0},
-                        {"-1", false, 0},
-                        {"50%", false, 0},
-                        {"0x10", false, 0},
-                        {" 5", false, 0},
-                        {"1000000000000", false, 0},
-                        {"loud", false, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text ? c.text : "(unset)");
-    int volume = -1;
-    std::string error;
-    EXPECT_EQ(ParseVolume(c.text, &volume, &error), c.valid);
-    if (c.valid) {
-      EXPECT_EQ(volume, c.volume);
-    } else {
-      EXPECT_NE(error.find("FALLDOWNS_VOLUME must be a whole number from 0 to 100"),
-                std::string::npos)
-          << error;
-    }
-  }
-}
-
 }  // namespace

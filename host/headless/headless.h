@@ -161,3 +161,9 @@ class HeadlessHost : public Host {
 // program does not start and the result is 64, with the reason in *error
 // when given and on standard error otherwise.
 int RunHeadless(const HeadlessOptions& options, std::string* error = nullptr);
+
+// RunHeadless with the options the environment gives: FALLDOWNS_INPUT (the
+// script's file), FALLDOWNS_TRACE, FALLDOWNS_SEED, FALLDOWNS_IDLE_LIMIT and
+// FALLDOWNS_LCD (settings.h). A bad one is told on standard error, and the
+// result is 64.
+int RunHeadlessFromEnvironment(const std::vector<std::string>& args);

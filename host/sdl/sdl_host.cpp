@@ -9,21 +9,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/exit_codes.h"
 #include "host/key_link.h"
 #include "host/lcd_look.h"
 #include "host/machine_clock.h"
 #include "host/priority.h"
 #include "host/quit_signals.h"
+#include "host/run.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_display_loss.h"
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/settings.h"
 #include "host/wall_clock.h"
 
 namespace {
@@ -52,24 +54,6 @@ bool DriverAskedFor(const char* driver) {
   return false;
 }
 
-// The index in `values` of the setting `name`, or `fallback` when it is
-// not set; -1 with a message when it is none of them.
-int SettingFromEnvironment(const char* name, std::initializer_list<const char*> values,
-                           int fallback, std::string* error) {
-  const char* value = std::getenv(name);
-  if (!value) return fallback;
-  int index = 0;
-  std::string names;
-  for (const char* known : values) {
-    if (std::strcmp(value, known) == 0) return index;
-    names += (index == 0 ? "" : index + 1 == int(values.size()) ? " or " : ", ");
-    names += known;
-    ++index;
-  }
-  *error = std::string(name) + " must be " + names + ", not '" + value + "'";
-  return -1;
-}
-
 class SdlHost final : public Host {
  public:
   ~SdlHost() override {
@@ -82,7 +66,7 @@ class SdlHost final : public Host {
     if (frame_log_) std::fclose(frame_log_);
   }
 
-  bool Open(ScaleMode scale, std::string* error, bool* bad_setting);
+  bool Open(std::string* error, bool* bad_setting);
 
   uint64_t Now() override { return clock_.Now(WallNow()); }
 
@@ -201,19 +185,23 @@ class SdlHost final : public Host {
   FILE* frame_log_ = nullptr;  // FALLDOWNS_FRAME_LOG: each retrace and speaker change
 };
 
-bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
+bool SdlHost::Open(std::string* error, bool* bad_setting) {
+  // Every setting is read before a window opens, display or none.
   // FALLDOWNS_BACKGROUND=run keeps the machine going behind other windows;
   // FALLDOWNS_KEYS=position takes letters by position, as the scan codes
-  // of a US keyboard; FALLDOWNS_LCD=ghost shows the unlit segments.
-  const int background = SettingFromEnvironment("FALLDOWNS_BACKGROUND", {"stand", "run"}, 0, error);
-  const int keys = SettingFromEnvironment("FALLDOWNS_KEYS", {"letter", "position"}, 0, error);
-  LcdLook look = LcdLook::kPlain;
-  if (background < 0 || keys < 0 || !ParseLcdLook(std::getenv("FALLDOWNS_LCD"), &look, error)) {
+  // of a US keyboard.
+  SettingValue scale, look, volume, background, keys, frame_log;
+  if (!SettingFromEnvironment(kScaleSetting, &scale, error) ||
+      !SettingFromEnvironment(kVolumeSetting, &volume, error) ||
+      !SettingFromEnvironment(kBackgroundSetting, &background, error) ||
+      !SettingFromEnvironment(kKeysSetting, &keys, error) ||
+      !SettingFromEnvironment(kLcdSetting, &look, error) ||
+      !SettingFromEnvironment(kFrameLogSetting, &frame_log, error)) {
     *bad_setting = true;
     return false;
   }
-  stand_in_background_ = background == 0;
-  keyboard_ = SdlKeyboard(keys == 0);
+  stand_in_background_ = background.number == 0;
+  keyboard_ = SdlKeyboard(keys.number == 0);
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -230,22 +218,18 @@ bool SdlHost::Open(ScaleMode scale, std::string* error, bool* bad_setting) {
   }
 
   display_ = std::make_unique<SdlDisplay>();
-  if (!display_->Open(scale, look, error)) return false;
+  if (!display_->Open(ScaleMode(int(scale.number)), LcdLook(int(look.number)), error)) return false;
   gamepads_ = std::make_unique<SdlGamepads>();
   gamepads_->Open();  // without game controller support, no pads
 
-  if (const char* path = std::getenv("FALLDOWNS_FRAME_LOG")) frame_log_ = std::fopen(path, "w");
+  if (frame_log.given) frame_log_ = std::fopen(frame_log.text.c_str(), "w");
   // A line at a time, so that the log can be followed as the game runs.
   if (frame_log_) std::setvbuf(frame_log_, nullptr, _IOLBF, 0);
 
   start_ = SteadyClock::now();
   start_ticks_ = SDL_GetTicks();
-  // FALLDOWNS_VOLUME was checked before the host was opened.
-  int volume = kDefaultVolume;
-  std::string unused;
-  ParseVolume(std::getenv("FALLDOWNS_VOLUME"), &volume, &unused);
   audio_ = std::make_unique<SdlAudio>(
-      volume, [this] { return Now(); }, frame_log_);
+      int(volume.number), [this] { return Now(); }, frame_log_);
   WakeOnTime();
 
   return true;
@@ -369,9 +353,31 @@ void SdlHost::QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, u
 
 }  // namespace
 
-std::unique_ptr<Host> OpenSdlHost(ScaleMode scale, std::string* error, bool* bad_setting) {
-  *bad_setting = false;
+int RunSdlHost(const std::vector<std::string>& args) {
+  std::string error;
+  bool bad_setting = false;
   auto host = std::make_unique<SdlHost>();
-  if (!host->Open(scale, error, bad_setting)) return nullptr;
-  return host;
+  if (!host->Open(&error, &bad_setting)) {
+    if (bad_setting) {
+      std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    std::fprintf(stderr, "falldowns: cannot open a window: %s\n", error.c_str());
+    return kExitUnavailable;
+  }
+  const int code = RunProgram(*host, args);
+  if (DisplayLost()) {
+    // The game has ended through its shutdown; a failed save keeps its
+    // own code, which says more.
+    if (code == 0) {
+      std::fprintf(stderr,
+                   "falldowns: the display was lost; the game ended and saved the best score "
+                   "(exit code %d)\n",
+                   kExitDisplayLost);
+      return kExitDisplayLost;
+    }
+    std::fprintf(stderr, "falldowns: the display was lost\n");
+  }
+  if (code != 0) std::fprintf(stderr, "falldowns: %s (exit code %d)\n", ExitReason(code), code);
+  return code;
 }

@@ -2,15 +2,13 @@
 // clock behind the Host interface.
 #pragma once
 
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "host/frame_scale.h"
-#include "host/host.h"
-
-// Opens the window (hidden until the program sets mode 0x13) and, if it
-// can, the audio device; without one the game runs silent. The picture is
-// scaled as `scale` says. Returns null with a reason when no window can be
-// opened, or when one of the window's FALLDOWNS_ settings is bad
-// (`bad_setting` set).
-std::unique_ptr<Host> OpenSdlHost(ScaleMode scale, std::string* error, bool* bad_setting);
+// Runs the program (`args`, the words after its name) in a window, hidden
+// until the program sets mode 0x13, with the audio device if there is one;
+// without one the game runs silent. The window's settings come from the
+// environment (settings.h). Returns the program's exit code, or 64 for a
+// bad setting and 69 when no window can be opened, each told on standard
+// error, as are the game's failures and a lost display (74).
+int RunSdlHost(const std::vector<std::string>& args);

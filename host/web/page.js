@@ -128,11 +128,9 @@
   });
 
   // Sound may start only after a gesture of the player's: the first key
-  // or tap. ?volume=N (0 to 100) as FALLDOWNS_VOLUME.
-  var volumeText = params.get('volume');
-  var volumeGiven = volumeText !== null && volumeText !== '';
-  var volumeValid = /^\d{1,3}$/.test(volumeText) && Number(volumeText) <= 100;
-  var volume = volumeValid ? Number(volumeText) : 30;
+  // or tap. ?volume=N (0 to 100) as FALLDOWNS_VOLUME; the game tells it
+  // when it reads the address.
+  var volume = null;
   function startAudio() {
     if (audio) {
       // A context made in an event that gives no leave to play (a touch's
@@ -161,7 +159,7 @@
     var open = function () {
       if (opened || context.state !== 'running') return;
       opened = true;
-      if (!Module._web_audio_open(context.sampleRate, size, volume)) context.suspend();
+      if (!Module._web_audio_open(context.sampleRate, size)) context.suspend();
     };
     context.addEventListener('statechange', open);
     open();
@@ -237,21 +235,15 @@
     if (Module.falldownsWake) Module.falldownsWake();
   });
 
-  var scales = {sharp: 0, nearest: 1, fill: 2};
-
-  // A setting of the address that the page does not know is named, and
-  // the default taken.
-  [['lcd', ['plain', 'ghost']], ['scale', Object.keys(scales)], ['keys', ['letter', 'position']]]
-      .forEach(function (setting) {
-        var value = params.get(setting[0]);
-        if (value !== null && value !== '' && setting[1].indexOf(value) < 0) {
-          console.warn('falldowns: ?' + setting[0] + '= must be ' + setting[1].join(' or ') +
-                       ", not '" + value + "'; the default is taken");
-        }
-      });
-  if (volumeGiven && !volumeValid) {
-    console.warn("falldowns: ?volume= must be a whole number from 0 to 100, not '" + volumeText +
-                 "'; the default, 30, is taken");
+  // The address's settings, each read as the game reads its FALLDOWNS_
+  // setting: one it does not take is named on the console, and the
+  // default taken. The first of a name counts.
+  function readSettings() {
+    new Set(params.keys()).forEach(function (name) {
+      var taken = Module._web_setting(text(name, 0), text(params.get(name), 1));
+      if (name === 'volume') volume = taken;
+    });
+    if (volume === null) volume = Module._web_setting(text('volume', 0), text('', 1));
   }
 
   window.Module = {
@@ -272,10 +264,7 @@
       setTimeout(function () {
         page.ready = true;
         fit();
-        var scale = params.get('scale');
-        if (Object.prototype.hasOwnProperty.call(scales, scale)) Module._web_scale(scales[scale]);
-        if (params.get('keys') === 'position') Module._web_keys_by_position();
-        if (params.get('lcd') === 'ghost') Module._web_lcd(1);
+        readSettings();
         if (document.hidden) Module._web_visible(0);
         pending.splice(0).forEach(function (entry) { page.key(entry[0], entry[1]); });
       }, 0);

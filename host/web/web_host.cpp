@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
+#include "host/settings.h"
 #include "host/wall_clock.h"
 
 // The page's wait: web_library.js.
@@ -221,9 +224,9 @@ void WebHost::SetLook(LcdLook look) {
   if (graphics_) Present(true);
 }
 
-bool WebHost::OpenAudio(int rate, int buffer_samples, int volume) {
-  if (wave_ || volume <= 0 || volume > 100 || rate < 8000 || buffer_samples <= 0) return false;
-  wave_ = std::make_unique<SpeakerWave>(rate, buffer_samples, VolumeAmplitude(volume));
+bool WebHost::OpenAudio(int rate, int buffer_samples) {
+  if (wave_ || volume_ <= 0 || rate < 8000 || buffer_samples <= 0) return false;
+  wave_ = std::make_unique<SpeakerWave>(rate, buffer_samples, VolumeAmplitude(volume_));
   return true;
 }
 
@@ -277,23 +280,32 @@ EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
   if (ThePage) ThePage->Resize(width, height);
 }
 
-// 0 sharp, 1 nearest, 2 fill, as FALLDOWNS_SCALE.
-EMSCRIPTEN_KEEPALIVE void web_scale(int mode) {
-  if (ThePage && mode >= 0 && mode <= 2) ThePage->SetScale(ScaleMode(mode));
+// A setting of the page's address (?scale=nearest), as its FALLDOWNS_
+// setting reads (settings.h). A value it does not take is named on the
+// console and the default taken. Returns the value taken: the word's index
+// or the number; -1 for a name the page has no setting by.
+EMSCRIPTEN_KEEPALIVE int web_setting(const char* name, const char* text) {
+  const Setting* setting = SettingByAddress(name);
+  if (!ThePage || !setting) return -1;
+  SettingValue value;
+  std::string error;
+  if (!ReadSetting(*setting, text, &value, &error)) {
+    const std::string fallback = setting->kind == Setting::kWords
+                                     ? std::string(setting->words[0])
+                                     : std::to_string(int(setting->fallback));
+    std::fprintf(stderr, "falldowns: ?%s= %s, not '%s'; the default, %s, is taken\n", name,
+                 SettingRule(*setting).c_str(), text, fallback.c_str());
+  }
+  const int taken = int(value.number);
+  if (setting == &kScaleSetting) ThePage->SetScale(ScaleMode(taken));
+  if (setting == &kLcdSetting) ThePage->SetLook(LcdLook(taken));
+  if (setting == &kKeysSetting) ThePage->SetKeysByLetter(taken == 0);
+  if (setting == &kVolumeSetting) ThePage->SetVolume(taken);
+  return taken;
 }
 
-// 0 plain, 1 ghost, as FALLDOWNS_LCD.
-EMSCRIPTEN_KEEPALIVE void web_lcd(int look) {
-  if (ThePage && look >= 0 && look <= 1) ThePage->SetLook(LcdLook(look));
-}
-
-// Letters by position, as on a US keyboard, as FALLDOWNS_KEYS=position.
-EMSCRIPTEN_KEEPALIVE void web_keys_by_position() {
-  if (ThePage) ThePage->KeysByPosition();
-}
-
-EMSCRIPTEN_KEEPALIVE int web_audio_open(int rate, int buffer_samples, int volume) {
-  return ThePage && ThePage->OpenAudio(rate, buffer_samples, volume);
+EMSCRIPTEN_KEEPALIVE int web_audio_open(int rate, int buffer_samples) {
+  return ThePage && ThePage->OpenAudio(rate, buffer_samples);
 }
 
 EMSCRIPTEN_KEEPALIVE const float* web_audio_fill(int count) {

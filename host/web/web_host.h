@@ -16,6 +16,7 @@
 #include "host/key_link.h"
 #include "host/lcd_look.h"
 #include "host/machine_clock.h"
+#include "host/settings.h"
 #include "host/speaker_wave.h"
 #include "host/web/web_keys.h"
 
@@ -44,8 +45,9 @@ class WebHost final : public Host {
   void Resize(int width, int height);
   void SetScale(ScaleMode mode);
   void SetLook(LcdLook look);
-  void KeysByPosition() { keyboard_ = WebKeyboard(false); }
-  bool OpenAudio(int rate, int buffer_samples, int volume);
+  void SetKeysByLetter(bool by_letter) { keyboard_ = WebKeyboard(by_letter); }
+  void SetVolume(int volume) { volume_ = volume; }
+  bool OpenAudio(int rate, int buffer_samples);
   const float* FillAudio(int count);
 
  private:
@@ -79,6 +81,7 @@ class WebHost final : public Host {
   bool graphics_ = false;
 
   // The speaker, once the page may play sound (after the first key or tap).
+  int volume_ = kDefaultVolume;
   std::unique_ptr<SpeakerWave> wave_;
   std::vector<int16_t> samples_;
   std::vector<float> audio_;
