@@ -1,9 +1,11 @@
-// make_icon WINDOW_ICON.h ICON_DIR SIZE...
+// make_icon WINDOW_ICON.h ICON_DIR [maskable-]SIZE...
 //
 // The game's icon: the hand-held itself, drawn from the playfield with a
 // round in progress, at 4:3 as the game shows it, on a transparent square.
-// Writes ICON_DIR/icon-SIZE.png for each size, for the desktop, and a
-// header with the 64x64 one in RGBA bytes, for the window.
+// Writes ICON_DIR/icon-SIZE.png for each size, for the desktop and the
+// page, ICON_DIR/icon-maskable-SIZE.png for each maskable-SIZE (a home
+// screen's, on black to the edges), and a header with the 64x64 one in
+// RGBA bytes, for the window.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +99,27 @@ std::vector<uint8_t> Icon(const std::vector<uint8_t>& rgb, const std::vector<boo
   return rgba;
 }
 
+// The icon for a home screen that crops it to its own shape: the picture
+// within the circle every such shape keeps (80 % of the side across), on
+// the page's black to the edges.
+std::vector<uint8_t> MaskableIcon(const std::vector<uint8_t>& rgb, const std::vector<bool>& outside,
+                                  int size) {
+  // A 4:3 box within a circle 0.8 of the side across is 0.64 of it wide.
+  const int inner = int(std::lround(size * 0.64 / 4)) * 4;
+  const std::vector<uint8_t> picture = Icon(rgb, outside, inner);
+  std::vector<uint8_t> rgba(size_t(size) * size * 4, 0);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  const int at = (size - inner) / 2;
+  for (int y = 0; y < inner; ++y) {
+    for (int x = 0; x < inner; ++x) {
+      const uint8_t* in = &picture[(size_t(y) * inner + x) * 4];
+      uint8_t* out = &rgba[(size_t(at + y) * size + at + x) * 4];
+      for (int c = 0; c < 3; ++c) out[c] = uint8_t((in[c] * in[3] + 127) / 255);  // over black
+    }
+  }
+  return rgba;
+}
+
 bool WriteHeader(const std::string& path, const std::vector<uint8_t>& rgba, std::string* error) {
   const std::string temporary = path + ".tmp";
   FILE* file = std::fopen(temporary.c_str(), "w");
@@ -126,13 +149,16 @@ bool WriteHeader(const std::string& path, const std::vector<uint8_t>& rgba, std:
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_icon WINDOW_ICON.h ICON_DIR SIZE...\n");
+    std::fprintf(stderr, "usage: make_icon WINDOW_ICON.h ICON_DIR [maskable-]SIZE...\n");
     return 2;
   }
   std::vector<int> sizes;
+  std::vector<bool> maskable;
   for (int i = 3; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool masked = word.rfind("maskable-", 0) == 0;
     char* end = nullptr;
-    const long size = std::strtol(argv[i], &end, 10);
+    const long size = std::strtol(argv[i] + (masked ? 9 : 0), &end, 10);
     // Multiples of 4 keep the 4:3 picture whole pixels high.
     if (*end != '\0' || size < 16 || size > 1024 || size % 4 != 0) {
       std::fprintf(stderr, "make_icon: '%s' is no icon size (16 to 1024, a multiple of 4)\n",
@@ -140,6 +166,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     sizes.push_back(int(size));
+    maskable.push_back(masked);
   }
 
   std::vector<uint8_t> frame(kPictureSize);
@@ -155,8 +182,11 @@ int main(int argc, char** argv) {
 
   bool ok = WriteHeader(argv[1], Icon(rgb, outside, kWindowIconSize), &error);
   for (size_t i = 0; ok && i < sizes.size(); ++i) {
-    const std::string path = std::string(argv[2]) + "/icon-" + std::to_string(sizes[i]) + ".png";
-    ok = WritePngRgba(path, Icon(rgb, outside, sizes[i]).data(), sizes[i], sizes[i], &error);
+    const std::string path = std::string(argv[2]) + (maskable[i] ? "/icon-maskable-" : "/icon-") +
+                             std::to_string(sizes[i]) + ".png";
+    const std::vector<uint8_t> icon =
+        maskable[i] ? MaskableIcon(rgb, outside, sizes[i]) : Icon(rgb, outside, sizes[i]);
+    ok = WritePngRgba(path, icon.data(), sizes[i], sizes[i], &error);
   }
   if (!ok) {
     std::fprintf(stderr, "make_icon: %s\n", error.c_str());

@@ -6,8 +6,10 @@ include(ExternalProject)
 
 set(FALLDOWNS_NATIVE_DIR ${CMAKE_BINARY_DIR}/native)
 set(FALLDOWNS_NATIVE_PICTURE ${FALLDOWNS_NATIVE_DIR}/fall.pic)
-set(FALLDOWNS_NATIVE_ICONS ${FALLDOWNS_NATIVE_DIR}/icons/icon-32.png
-    ${FALLDOWNS_NATIVE_DIR}/icons/icon-256.png)
+set(FALLDOWNS_NATIVE_ICONS)
+foreach(size 32 192 256 512 maskable-512)
+  list(APPEND FALLDOWNS_NATIVE_ICONS ${FALLDOWNS_NATIVE_DIR}/icons/icon-${size}.png)
+endforeach()
 # Under make, the native build shares the outer build's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
   set(NATIVE_BUILD $(MAKE) make_font picture icons)

@@ -27,7 +27,7 @@
   var canvas = document.getElementById('screen');
   var stage = document.getElementById('stage');
   var params = new URLSearchParams(window.location.search);
-  var pending = [];  // keys that came before the game
+  var pending = [];  // keys that came before the game: a function each
   var printed = [];  // what the game wrote on its text screen
   var audio = null;
   var audioResting = false;
@@ -41,7 +41,7 @@
       startAudio();
       if (page.ended) return false;
       if (!page.ready) {
-        pending.push([String(name), !!down]);
+        pending.push(function () { page.key(name, down); });
         return true;
       }
       return Module._web_named_key(text(String(name), 0), down ? 1 : 0) !== 0;
@@ -72,18 +72,37 @@
         audio.resume();
       }
     },
+    // The browser would not keep the best score (`why`, the error's name).
+    _storageFailed: function (why) {
+      storageFailure = storageFailure || why;
+    },
     _ended: function (code) {
       page.ended = true;
       if (audio) audio.suspend();
       var message = printed.join('\n').replace(/\s+$/, '');
       message += (message ? '\n\n' : '') +
-                 (code === 0 ? 'FALLDOWNS has ended. The best score is kept in this browser.'
-                             : 'The game ended with code ' + code + '.');
+                 (code === 0 ? 'FALLDOWNS has ended. ' + keptText() : 'The game ended with code ' + code + '.');
       document.getElementById('ended-text').textContent = message;
       document.getElementById('ended').hidden = false;
       document.getElementById('again').focus();
     },
   };
+
+  // What the end screen says of the best score: kept, or why it cannot be.
+  var storageFailure = null;
+  function keptText() {
+    try {
+      if (!window.localStorage) storageFailure = storageFailure || 'SecurityError';
+    } catch (e) {
+      storageFailure = storageFailure || e.name || 'SecurityError';
+    }
+    if (!storageFailure) return 'The best score is kept in this browser.';
+    if (/quota/i.test(storageFailure)) {
+      return 'The best score cannot be kept here: this browser\'s storage for the page is full.';
+    }
+    return 'The best score cannot be kept here: this browser does not let the page store anything ' +
+           '(its site data is blocked, or it is a private window).';
+  }
 
   // The canvas: the largest 4:3 box in the stage, its store at the
   // screen's own pixels, so that the picture is scaled once, by the game.
@@ -188,12 +207,22 @@
 
   // Keys: the game's own keys and the fullscreen keys are the page's; all
   // others, and any with Ctrl or a system key, are the browser's as well.
+  // A key that comes while the game loads waits for it, as a touch or a
+  // pad's key does, and reaches it when it runs.
   function key(event, down) {
     if (down) startAudio();
-    if (!page.ready || page.ended || event.isComposing) return;
-    var flags = Module._web_key(text(event.code || '', 0), text(event.key || '', 1), down ? 1 : 0,
-                                event.repeat ? 1 : 0, event.altKey ? 1 : 0,
-                                event.ctrlKey || event.metaKey ? 1 : 0, event.timeStamp);
+    if (page.ended || event.isComposing) return;
+    var code = event.code || '', name = event.key || '';
+    var repeat = event.repeat ? 1 : 0, alt = event.altKey ? 1 : 0;
+    var shortcut = event.ctrlKey || event.metaKey ? 1 : 0;
+    if (!page.ready) {
+      pending.push(function () {
+        Module._web_key(text(code, 0), text(name, 1), down ? 1 : 0, repeat, alt, shortcut, performance.now());
+      });
+      return;
+    }
+    var flags = Module._web_key(text(code, 0), text(name, 1), down ? 1 : 0, repeat, alt, shortcut,
+                                event.timeStamp);
     if (flags & 1) event.preventDefault();
     if (flags & 2) toggleFullscreen();
   }
@@ -246,6 +275,17 @@
     if (volume === null) volume = Module._web_setting(text('volume', 0), text('', 1));
   }
 
+  // The page's files kept for play without a network (service_worker.js,
+  // which the build names by what it keeps); a page not served over a
+  // secure address (a file, another machine by plain http) has none.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('service_worker.js').catch(function (error) {
+        console.warn('falldowns: the page cannot be kept for play without a network: ' + error);
+      });
+    });
+  }
+
   window.Module = {
     canvas: canvas,
     print: function (text) { printed.push(text); },
@@ -266,7 +306,7 @@
         fit();
         readSettings();
         if (document.hidden) Module._web_visible(0);
-        pending.splice(0).forEach(function (entry) { page.key(entry[0], entry[1]); });
+        pending.splice(0).forEach(function (deliver) { deliver(); });
       }, 0);
     },
   };

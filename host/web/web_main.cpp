@@ -26,7 +26,7 @@ constexpr int kLongestStored = 256;
 
 // clang-format off
 // The stored high.dat into `buffer`; false when there is none, or the
-// browser keeps no storage for the page.
+// browser keeps no storage for the page (which the end screen then says).
 EM_JS(int, JsStoredHighScore, (char* buffer, int size), {
   try {
     var text = window.localStorage.getItem('falldowns/high.dat');
@@ -34,6 +34,7 @@ EM_JS(int, JsStoredHighScore, (char* buffer, int size), {
     stringToUTF8(text, buffer, size);
     return 1;
   } catch (e) {
+    if (window.falldowns) window.falldowns._storageFailed(e.name || 'SecurityError');
     return 0;
   }
 });
@@ -43,6 +44,7 @@ EM_JS(void, JsStoreHighScore, (const char* text), {
     window.localStorage.setItem('falldowns/high.dat', UTF8ToString(text));
   } catch (e) {
     console.warn('falldowns: the best score cannot be kept: ' + e);
+    if (window.falldowns) window.falldowns._storageFailed(e.name || 'Error');
   }
 });
 

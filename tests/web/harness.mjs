@@ -92,9 +92,12 @@ function recordProblems() {
 // gives an address under which the page's index.html first runs
 // `scripts` (sources of functions of no arguments): a context's own
 // address, so that every engine runs them as the page loads.
+// `hold(name)` keeps the file `name` from the page until the function it
+// returns is called, as a slow network would.
 export async function serve(dir = webDir) {
   const prefixes = [];
-  const server = createServer((request, response) => {
+  const held = new Map();
+  const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     let scripts = null;
     const prefixed = /^\/~(\d+)(\/.*)$/.exec(path);
@@ -111,6 +114,8 @@ export async function serve(dir = webDir) {
       response.writeHead(404).end();
       return;
     }
+    const name = file.slice(normalize(dir).length + 1);
+    if (held.has(name)) await held.get(name).promise;
     let body = readFileSync(file);
     if (scripts && extname(file) === '.html') {
       const head = scripts.map((source) => `<script>(${source})();</script>`).join('');
@@ -134,6 +139,15 @@ export async function serve(dir = webDir) {
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
     url,
+    hold(name) {
+      let release;
+      const promise = new Promise((resolve) => { release = resolve; });
+      held.set(name, { promise });
+      return () => {
+        held.delete(name);
+        release();
+      };
+    },
     within(scripts) {
       prefixes.push([recordProblems.toString(), ...scripts]);
       return `${url}~${prefixes.length - 1}/`;
@@ -161,7 +175,8 @@ export function usePage() {
   return {
     get url() { return server.url; },
     get server() { return server; },
-    async newContext(device) {
+    // `own`: a server of the context's own instead of the file's.
+    async newContext(device, { own = server } = {}) {
       const context = await browser.newContext(device);
       const scripts = [];
       let url = null;
@@ -175,7 +190,7 @@ export function usePage() {
           scripts.push(fn.toString());
         },
         get url() {
-          url ??= server.within(scripts);
+          url ??= own.within(scripts);
           return url;
         },
         async newPage() {

@@ -77,3 +77,45 @@ for (const [name, needs, go] of kGoings) {
     await context.close();
   });
 }
+
+test('a key pressed while the game loads reaches it once it runs', async () => {
+  const context = await web.newContext(h.kDesktop);
+  // The game held back, as on a slow network: the page is up, the game not.
+  const release = web.server.hold('falldowns.wasm');
+  const page = await context.newPage();
+  await page.goto(context.url);
+  assert.equal(await page.evaluate(() => window.falldowns.ready), false);
+  await h.press(page, 'e');
+  release();
+  // E, and no other key, starts the round.
+  await h.waitForPicture(page, 'a round, the catcher in the middle', (p) => h.catcherPosition(p) === 2);
+  assert.deepEqual(await h.errorsOf(page), []);
+  await context.close();
+});
+
+// A browser that keeps nothing for the page (site data blocked, a private
+// window) or whose storage is full: the end screen says so, and why.
+const kStores = [
+  ['blocked', () => {
+    Object.defineProperty(window, 'localStorage', {
+      get() { throw new DOMException('The operation is insecure.', 'SecurityError'); },
+    });
+  }, /cannot be kept here: this browser does not let the page store anything/],
+  ['full', () => {
+    Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  }, /cannot be kept here: this browser's storage for the page is full/],
+];
+for (const [how, store, says] of kStores) {
+  test(`storage ${how}: the end screen says the best score cannot be kept, and why`, async () => {
+    const context = await web.newContext(h.kDesktop);
+    context.addInitScript(store);
+    const page = await h.openGame(context);
+    await playRound(page, 1);
+    await h.until('the game to end', () => h.press(page, 'Escape'),
+                  () => page.evaluate(() => window.falldowns.ended));
+    const text = await page.evaluate(() => document.getElementById('ended-text').textContent);
+    assert.match(text, says);
+    assert.doesNotMatch(text, /is kept in this browser/);
+    await context.close();
+  });
+}
