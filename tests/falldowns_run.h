@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -35,10 +36,20 @@ struct Run {
   std::optional<rlim_t> address_space;  // bytes of memory the program may map
   // Standard output and error: read, pipes whose reader has gone, or closed.
   enum Output { kRead, kUnread, kClosed } output = kRead;
-  // A signal sent as soon as the program catches it (or after 5 s if it
-  // never does), as a terminal or a desktop sends it.
-  int signal = 0;
+  // Signals ignored from the start, as nohup or a shell's background job
+  // starts a program.
+  std::vector<int> ignored;
+  // Called while the program runs, as soon as it catches SIGTERM (or after
+  // 5 s if it never does): to signal it as a terminal or a desktop does.
+  std::function<void(pid_t)> meanwhile;
 };
+
+// Sends `signals` back to back, as a closed terminal or a logout does.
+inline std::function<void(pid_t)> Signals(std::vector<int> signals) {
+  return [signals](pid_t pid) {
+    for (const int signal : signals) kill(pid, signal);
+  };
+}
 
 struct Result {
   int code = -1;    // exit code, or -1 when a signal ended the program
@@ -97,6 +108,7 @@ inline Result RunFalldowns(const fs::path& dir, const Run& run) {
     if (run.output != Run::kUnread) close(out[0]), close(err[0]);
     close(out[1]), close(err[1]);
     std::signal(SIGXFSZ, SIG_DFL);  // as a shell would start it
+    for (const int signal : run.ignored) std::signal(signal, SIG_IGN);
     if (run.file_size) {
       const rlimit limit = {*run.file_size, *run.file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
@@ -112,9 +124,9 @@ inline Result RunFalldowns(const fs::path& dir, const Run& run) {
     _exit(126);
   }
   close(out[1]), close(err[1]);
-  if (run.signal) {
-    for (int i = 0; i < 500 && !Catches(child, run.signal); ++i) usleep(10000);
-    kill(child, run.signal);
+  if (run.meanwhile) {
+    for (int i = 0; i < 500 && !Catches(child, SIGTERM); ++i) usleep(10000);
+    run.meanwhile(child);
   }
   Result result;
   // Both pipes are read together, so that neither can fill and stall.

@@ -1,13 +1,19 @@
 // The falldowns program as a user starts it, on the headless host: each run
 // a fresh directory, its own fall.pic, a script for the keys, and the trace
 // of what the machine did.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 
 #include "falldowns_run.h"
 #include "host/png.h"
@@ -165,26 +171,133 @@ TEST_F(Program, WithoutInputTheHostQuitsAfterTheIdleLimit) {
   EXPECT_TRUE(fs::exists(dir_ / "high.dat")) << "not the normal shutdown";
 }
 
-TEST_F(Program, AQuitSignalEndsTheProgramThroughItsShutdown) {
-  // The idle limit is far off: only the signal can end the run this soon.
+TEST_F(Program, QuitSignalsEndTheProgramThroughItsShutdown) {
+  // The idle limit is far off: only a signal can end the run this soon.
   constexpr double kIdleLimit = 1e6;
   Picture(64000);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signal));
+  struct Case {
+    const char* what;
+    std::vector<int> signals;  // back to back
+  };
+  const Case cases[] = {
+      {"SIGINT", {SIGINT}},
+      {"SIGTERM", {SIGTERM}},
+      {"SIGHUP", {SIGHUP}},
+      {"SIGQUIT", {SIGQUIT}},
+      // A logout, and a terminal closing (its shell's SIGHUP, then the
+      // kernel's): the later signal must not cut the save short.
+      {"SIGTERM, then SIGHUP", {SIGTERM, SIGHUP}},
+      {"SIGHUP twice", {SIGHUP, SIGHUP}},
+      {"SIGINT three times", {SIGINT, SIGINT, SIGINT}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     fs::remove(dir_ / "high.dat");
     falldowns_run::Run run;
     run.script = "";
     run.env = {{"FALLDOWNS_INPUT", std::nullopt},
                {"FALLDOWNS_IDLE_LIMIT", std::to_string(kIdleLimit)}};
-    run.signal = signal;
+    run.meanwhile = falldowns_run::Signals(c.signals);
     const Result result = falldowns_run::RunFalldowns(dir_, run);
-    EXPECT_EQ(result.signal, 0) << "the signal killed the program";
+    EXPECT_EQ(result.signal, 0) << "a signal killed the program: " << strsignal(result.signal);
     EXPECT_EQ(result.code, 0);
     ASSERT_FALSE(result.trace.empty());
     EXPECT_EQ(result.trace.back(), "mode text") << "the machine was not restored";
     EXPECT_LT(result.times.back(), kIdleLimit / 2) << "the signal did not end the program";
     EXPECT_EQ(ReadFile(dir_ / "high.dat"), "0\r\n") << "the best score was not saved";
   }
+}
+
+// The signals the kernel says the process ignores.
+bool Ignores(pid_t pid, int signal) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigIgn:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+  return false;
+}
+
+TEST_F(Program, ASignalIgnoredAtTheStartStaysIgnored) {
+  // nohup ignores SIGHUP, and a shell's background job SIGINT and SIGQUIT:
+  // the game started so must outlive them, and still end on SIGTERM.
+  Picture(64000);
+  for (const int ignored : {SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(ignored));
+    fs::remove(dir_ / "high.dat");
+    falldowns_run::Run run;
+    run.script = "";
+    run.env = {{"FALLDOWNS_INPUT", std::nullopt}, {"FALLDOWNS_IDLE_LIMIT", "1000000"}};
+    run.ignored = {ignored};
+    bool ignoring = false, lived = false;
+    run.meanwhile = [&](pid_t pid) {
+      ignoring = Ignores(pid, ignored) && !falldowns_run::Catches(pid, ignored);
+      kill(pid, ignored);
+      // Long enough for a caught signal's shutdown to have ended the run.
+      usleep(300000);
+      lived = kill(pid, 0) == 0 && !fs::exists(dir_ / "high.dat");
+      kill(pid, SIGTERM);
+    };
+    const Result result = falldowns_run::RunFalldowns(dir_, run);
+    EXPECT_TRUE(ignoring) << "the game caught the signal it was started ignoring";
+    EXPECT_TRUE(lived) << "the ignored signal ended the game";
+    EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(ReadFile(dir_ / "high.dat"), "0\r\n");
+  }
+}
+
+// The process in `dir` running the game, found by its folder and program.
+pid_t GameIn(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path() / "cwd", error) == dir &&
+        fs::read_symlink(entry.path() / "exe", error) == fs::canonical(FALLDOWNS_BINARY))
+      return pid_t(std::stoi(entry.path().filename()));
+  }
+  return 0;
+}
+
+TEST_F(Program, ClosingTheTerminalOfAnInteractiveShellSavesTheScore) {
+  // A player starts the game from bash in a terminal window, then closes
+  // the window: bash passes its SIGHUP on to the game, and the kernel sends
+  // the game another as the session ends. The game saves and ends.
+  Picture(64000);
+  // Orphaned when bash ends, the game comes to this test to be waited for.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int terminal;
+  const pid_t shell = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(shell, 0) << std::strerror(errno);
+  if (shell == 0) {
+    execlp("bash", "bash", "--norc", "--noprofile", "-i", nullptr);
+    _exit(127);
+  }
+  const std::string command = "cd '" + dir_.string() +
+                              "' && FALLDOWNS_HOST=headless FALLDOWNS_TRACE=trace.txt "
+                              "FALLDOWNS_IDLE_LIMIT=1000000 " FALLDOWNS_BINARY "\n";
+  ASSERT_EQ(write(terminal, command.data(), command.size()), ssize_t(command.size()));
+  // The terminal's output is read as a terminal window does, so that bash
+  // never waits on it.
+  fcntl(terminal, F_SETFL, O_NONBLOCK);
+  const auto drain = [terminal] {
+    char buffer[4096];
+    while (read(terminal, buffer, sizeof buffer) > 0) {
+    }
+  };
+  pid_t game = 0;
+  for (int i = 0; i < 500 && !(game && falldowns_run::Catches(game, SIGHUP)); ++i) {
+    drain();
+    usleep(10000);
+    if (!game) game = GameIn(dir_);
+  }
+  ASSERT_NE(game, 0) << "the game did not start";
+  close(terminal);  // the window closes
+  int status = 0;
+  waitpid(shell, &status, 0);
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "a signal killed the game: " << strsignal(WTERMSIG(status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(dir_ / "high.dat"), "0\r\n") << "the best score was not saved";
 }
 
 TEST_F(Program, BadHostSettingsStopTheProgramBeforeItStarts) {

@@ -91,7 +91,10 @@ start_game() {
   cp "$BUILD/fall.pic" "$RUN/"
   local before
   before=$(xdotool search --name '^FALLDOWNS$' 2>/dev/null | tr '\n' ' ')
-  (cd "$RUN" && exec env FALLDOWNS_FRAME_LOG="$RUN/frames.log" "$@" "$BINARY" >"$RUN/out" 2>"$RUN/err") &
+  # With its quit signals caught, as a terminal's foreground job starts it:
+  # a script's background job would have SIGINT and SIGQUIT ignored.
+  (cd "$RUN" && exec env --default-signal=INT,QUIT FALLDOWNS_FRAME_LOG="$RUN/frames.log" "$@" \
+    "$BINARY" >"$RUN/out" 2>"$RUN/err") &
   GAME=$!
   WINDOW=
   local i id

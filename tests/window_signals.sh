@@ -1,7 +1,8 @@
 #!/bin/bash
 # SIGINT, SIGTERM, SIGHUP and SIGQUIT end the game from every screen within
 # half a second, through the normal shutdown: exit code 0 and high.dat
-# written, holding the score of the round the signal cut short. A lost
+# written, holding the score of the round the signal cut short; so do two
+# signals back to back, as a logout or a closed terminal sends them. A lost
 # display ends it through the same shutdown, with exit code 74 and a word
 # on standard error.
 #
@@ -129,6 +130,21 @@ row() {
   done
 }
 
+# back_to_back SCREEN SIGNAL...: the signals sent at once, as a logout
+# (SIGTERM, then SIGHUP) or a closed terminal (SIGHUP twice) sends them:
+# the later ones do not cut the save short.
+back_to_back() {
+  local screen=$1 signal what=
+  shift
+  for signal in "$@"; do what+="${what:+, then }SIG$signal"; done
+  what+=" on the $screen screen"
+  start_game SDL_AUDIODRIVER=dummy
+  "reach_${screen//-/_}"
+  for signal in "$@"; do kill -"$signal" $GAME; done
+  expect_end_within 0.5 "$what"
+  saved "$what"
+}
+
 # lose_display WHAT SIGNAL PID: the display's server, PID, ends by SIGNAL;
 # the game ends within a second with 74, says so, and has saved.
 lose_display() {
@@ -227,11 +243,13 @@ for signal in "${SIGNALS[@]}"; do
   (job eval 'start_xvfb; row '"$signal") >"$WORK/$signal.log" 2>&1 &
   JOBS[$signal]=$!
 done
+(job eval 'start_xvfb; back_to_back round TERM HUP; back_to_back title HUP HUP') >"$WORK/twice.log" 2>&1 &
+JOBS[twice]=$!
 (job eval 'lost_x TERM title; lost_x KILL round; lost_x_unsaved; lost_wayland') >"$WORK/lost.log" 2>&1 &
 JOBS[lost]=$!
 
 result=0
-for name in "${SIGNALS[@]}" lost; do
+for name in "${SIGNALS[@]}" twice lost; do
   wait "${JOBS[$name]}"
   code=$?
   cat "$WORK/$name.log"

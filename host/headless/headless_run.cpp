@@ -4,6 +4,7 @@
 
 #include "host/exit_codes.h"
 #include "host/headless/headless.h"
+#include "host/quit_signals.h"
 #include "host/run.h"
 #include "host/settings.h"
 
@@ -60,6 +61,7 @@ int RunHeadless(const HeadlessOptions& options, std::string* error) {
     return kExitUsage;
   }
   const int code = RunProgram(host, options.args);
+  QuitSignalsAfterSave();
   if (!host.FinishTrace(&reason)) report();
   return code;
 }

@@ -366,6 +366,7 @@ int RunSdlHost(const std::vector<std::string>& args) {
     return kExitUnavailable;
   }
   const int code = RunProgram(*host, args);
+  QuitSignalsAfterSave();
   if (DisplayLost()) {
     // The game has ended through its shutdown; a failed save keeps its
     // own code, which says more.
