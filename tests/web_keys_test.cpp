@@ -134,13 +134,13 @@ TEST(WebKeys, NamesAreTheScriptsNames) {
     SCOPED_TRACE(name);
     const auto expected = KeyFromName(name);
     ASSERT_TRUE(expected.has_value());
-    const int index = WebNamedKeyIndex(name);
-    ASSERT_GE(index, 0);
-    EXPECT_EQ(kWebKeyPositions[index].make, expected->make);
-    EXPECT_EQ(kWebKeyPositions[index].extended, expected->extended);
+    const PcKey* key = PcKeyAt(WebNamedKeyPosition(name));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->make, expected->make);
+    EXPECT_EQ(key->extended, expected->extended);
   }
   for (const char* name : {"", "F13", "F0", "F01", "Foo", "Escape", "0x1E", "LeftLeftLeftLeftLeft"})
-    EXPECT_LT(WebNamedKeyIndex(name), 0) << name;
+    EXPECT_EQ(WebNamedKeyPosition(name), kPositionNone) << name;
 }
 
 }  // namespace

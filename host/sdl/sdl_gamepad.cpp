@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/game_keys.h"
+
 namespace {
 
 // A control's bit in a pad's held set: the buttons by SDL's number, the
@@ -12,32 +14,50 @@ constexpr uint32_t Button(SDL_GameControllerButton button) {
 constexpr uint32_t kStickLeft = uint32_t(1) << 30;
 constexpr uint32_t kStickRight = uint32_t(1) << 31;
 
-struct PadKey {
-  uint32_t controls;  // any of these holds the key down
-  uint8_t make;       // its set-1 make code
-  bool extended;      // sent behind 0xE0, as the grey arrow keys are
-};
+// SDL's button for the standard layout's `button` (game_keys.h).
+SDL_GameControllerButton SdlButton(int button) {
+  switch (button) {
+    case kPadA:
+      return SDL_CONTROLLER_BUTTON_A;
+    case kPadB:
+      return SDL_CONTROLLER_BUTTON_B;
+    case kPadX:
+      return SDL_CONTROLLER_BUTTON_X;
+    case kPadY:
+      return SDL_CONTROLLER_BUTTON_Y;
+    case kPadBack:
+      return SDL_CONTROLLER_BUTTON_BACK;
+    case kPadStart:
+      return SDL_CONTROLLER_BUTTON_START;
+    case kPadLeft:
+      return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+    case kPadRight:
+      return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+  }
+  return SDL_CONTROLLER_BUTTON_INVALID;
+}
 
-constexpr PadKey kKeys[] = {
-    {Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) | kStickLeft, 0x4B, true},    // Left
-    {Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) | kStickRight, 0x4D, true},  // Right
-    {Button(SDL_CONTROLLER_BUTTON_A), 0x12, false},                        // E: an Easy game
-    {Button(SDL_CONTROLLER_BUTTON_B), 0x23, false},                        // H: a Hard game
-    {Button(SDL_CONTROLLER_BUTTON_Y), 0x2E, false},                        // C: the credits
-    {Button(SDL_CONTROLLER_BUTTON_X), 0x1F, false},                        // S: sound
-    {Button(SDL_CONTROLLER_BUTTON_START), 0x43, false},                    // F9: pause
-    {Button(SDL_CONTROLLER_BUTTON_BACK), 0x01, false},                     // Esc
-};
+// The controls that hold the game's key down.
+uint32_t Controls(const GameKey& key) {
+  uint32_t controls = 0;
+  const SDL_GameControllerButton button = SdlButton(key.pad_button);
+  if (button != SDL_CONTROLLER_BUTTON_INVALID) controls |= Button(button);
+  if (key.stick < 0) controls |= kStickLeft;
+  if (key.stick > 0) controls |= kStickRight;
+  return controls;
+}
 
 // The make or break codes of the keys whose state differs between two
 // held sets.
 void Changes(uint32_t before, uint32_t after, std::vector<uint8_t>* bytes) {
-  for (const PadKey& key : kKeys) {
-    const bool was = (before & key.controls) != 0;
-    const bool is = (after & key.controls) != 0;
+  for (int i = 0; i < kGameKeyCount; ++i) {
+    const GameKey& key = kGameKeys[i];
+    const uint32_t controls = Controls(key);
+    const bool was = (before & controls) != 0;
+    const bool is = (after & controls) != 0;
     if (was == is) continue;
-    if (key.extended) bytes->push_back(0xE0);
-    bytes->push_back(is ? key.make : uint8_t(key.make | 0x80));
+    if (key.key.extended) bytes->push_back(0xE0);
+    bytes->push_back(is ? key.key.make : uint8_t(key.key.make | 0x80));
   }
 }
 

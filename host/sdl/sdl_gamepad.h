@@ -30,16 +30,11 @@ class SdlGamepads {
   // host's wait for events costs nothing.
   void Sleep(bool asleep);
 
-  // The stick counts as pushed past this, and as let go only back within
-  // kStickRelease, so a stick resting near the edge does not chatter.
-  static constexpr int kStickPress = 16000;
-  static constexpr int kStickRelease = 10000;
-
  private:
   struct Pad {
     SDL_GameController* controller;
     SDL_JoystickID id;
-    uint32_t held;  // one bit per control, as in kKeys
+    uint32_t held;  // one bit per control: SDL's buttons, the stick's sides above them
   };
 
   uint32_t Held() const;

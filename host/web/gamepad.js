@@ -7,25 +7,17 @@
 // and only while one is plugged in and the page has the keyboard.
 (() => {
   'use strict';
-  if (!navigator.getGamepads) return;
+  if (!navigator.getGamepads || !window.falldownsTables) return;
+  const tables = window.falldownsTables;
 
-  // Buttons by the standard layout's numbers.
-  const kA = 0, kB = 1, kX = 2, kY = 3, kBack = 8, kStart = 9, kPadLeft = 14, kPadRight = 15;
-  const kKeys = [
-    { name: 'Left', buttons: [kPadLeft], stick: -1 },
-    { name: 'Right', buttons: [kPadRight], stick: +1 },
-    { name: 'E', buttons: [kA] },   // an Easy game
-    { name: 'H', buttons: [kB] },   // a Hard game
-    { name: 'C', buttons: [kY] },   // the credits
-    { name: 'S', buttons: [kX] },   // sound
-    { name: 'F9', buttons: [kStart] },  // pause
-    { name: 'Esc', buttons: [kBack] },
-  ];
+  // The game's keys a pad holds, by the standard layout's button numbers
+  // (tables.js, which the build writes from the desktop's own table).
+  const kKeys = tables.keys.filter((key) => key.button >= 0)
+      .map((key) => ({ name: key.name, buttons: [key.button], stick: key.stick }));
   // The stick counts as pushed past this, and as let go only back within
-  // the release mark, so a stick resting near the edge does not chatter
-  // (the desktop's 16000 and 10000 of 32767).
-  const kStickPress = 16000 / 32767;
-  const kStickRelease = 10000 / 32767;
+  // the release mark, so a stick resting near the edge does not chatter.
+  const kStickPress = tables.stick.press / tables.stick.full;
+  const kStickRelease = tables.stick.release / tables.stick.full;
 
   const stickSide = new Map();  // pad index -> -1, 0, +1
   let held = new Set();         // key names down now

@@ -10,11 +10,12 @@ set(FALLDOWNS_NATIVE_ICONS)
 foreach(size 32 192 256 512 maskable-512)
   list(APPEND FALLDOWNS_NATIVE_ICONS ${FALLDOWNS_NATIVE_DIR}/icons/icon-${size}.png)
 endforeach()
+set(FALLDOWNS_NATIVE_PAGE_TABLES ${FALLDOWNS_NATIVE_DIR}/page/tables.js)
 # Under make, the native build shares the outer build's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
-  set(NATIVE_BUILD $(MAKE) make_font picture icons)
+  set(NATIVE_BUILD $(MAKE) make_font picture icons page_tables)
 else()
-  set(NATIVE_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target make_font picture icons)
+  set(NATIVE_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target make_font picture icons page_tables)
 endif()
 ExternalProject_Add(native_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -24,7 +25,7 @@ ExternalProject_Add(native_tools
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${FALLDOWNS_NATIVE_DIR}/make_font ${FALLDOWNS_NATIVE_PICTURE}
-                   ${FALLDOWNS_NATIVE_ICONS})
+                   ${FALLDOWNS_NATIVE_ICONS} ${FALLDOWNS_NATIVE_PAGE_TABLES})
 
 add_executable(make_font IMPORTED GLOBAL)
 set_target_properties(make_font PROPERTIES IMPORTED_LOCATION ${FALLDOWNS_NATIVE_DIR}/make_font)

@@ -6,20 +6,23 @@
 // the page finds a touch screen.
 (() => {
   'use strict';
+  const tables = window.falldownsTables;
+  if (!tables) return;
 
   // The casing's arrow buttons in picture pixels, the rectangles around
-  // their round faces (tools/picture_art.h draws them), and how far beside
-  // one a finger still counts as on it.
-  const kLeftButton = { x: 4, y: 134, w: 29, h: 29 };
-  const kRightButton = { x: 287, y: 134, w: 29, h: 29 };
+  // their round faces (tables.js, which the build writes from what
+  // tools/picture_art.h draws), and how far beside one a finger still
+  // counts as on it.
+  const kLeftButton = tables.casing.Left;
+  const kRightButton = tables.casing.Right;
   const kReach = 8;
 
   // The keys beside the LCD: the round's own on the left, the title's
   // choices on the right, above where the thumbs rest on the arrows.
-  const kColumns = [
-    [['Esc', 'Quit'], ['F9', 'Pause'], ['S', 'Sound']],
-    [['E', 'Easy'], ['H', 'Hard'], ['C', 'Credits']],
-  ];
+  const kColumns = ['left', 'right'].map((side) => tables.keys
+      .filter((key) => key.touch === side)
+      .sort((a, b) => a.row - b.row)
+      .map((key) => [key.name, key.label]));
 
   const canvas = document.getElementById('screen');
   if (!canvas) return;

@@ -179,9 +179,9 @@ int WebHost::Key(const char* code, const char* key, bool down, bool repeat, bool
 }
 
 bool WebHost::NamedKey(const char* name, bool down) {
-  const int index = WebNamedKeyIndex(name);
-  if (index < 0) return false;
-  QueueKeyBytes(keyboard_.Event(index, down, false, false), Now());
+  const KeyPosition position = WebNamedKeyPosition(name);
+  if (position == kPositionNone) return false;
+  QueueKeyBytes(keyboard_.Event(position, down, false, false), Now());
   return true;
 }
 
