@@ -13,7 +13,10 @@ endforeach()
 set(FALLDOWNS_NATIVE_PAGE_TABLES ${FALLDOWNS_NATIVE_DIR}/page/tables.js)
 # Under make, the native build shares the outer build's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
-  set(NATIVE_BUILD $(MAKE) make_font picture icons page_tables)
+  # Its own files brought up to date first, so that a target added since it
+  # was configured is known to the make that builds it.
+  set(NATIVE_BUILD $(MAKE) cmake_check_build_system COMMAND $(MAKE) make_font picture icons
+                   page_tables)
 else()
   set(NATIVE_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target make_font picture icons page_tables)
 endif()
