@@ -6,14 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/frame_present.h"
+
 std::vector<uint8_t> FrameToRgb(const uint8_t* frame, const uint8_t* dac) {
   std::vector<uint8_t> rgb(320 * 200 * 3);
   for (int i = 0; i < 320 * 200; ++i) {
     const uint8_t* entry = dac + frame[i] * 3;
-    for (int c = 0; c < 3; ++c) {
-      const uint8_t level = entry[c] & 63;
-      rgb[i * 3 + c] = uint8_t(level << 2 | level >> 4);
-    }
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = WidenDac(entry[c]);
   }
   return rgb;
 }

@@ -146,7 +146,9 @@ SDL_Surface* SdlDisplay::Target(bool* whole) {
     *whole = true;
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
-    if (surface->format->BytesPerPixel != 4) {
+    // The presenter draws 32-bit pixels of 8 bits a colour.
+    const SDL_PixelFormat* format = surface->format;
+    if (format->BytesPerPixel != 4 || format->Rloss || format->Gloss || format->Bloss) {
       shadow_ =
           SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
       if (!shadow_) return nullptr;
@@ -227,36 +229,16 @@ void SdlDisplay::Present(bool whole) {
   // window resized, or made fullscreen, gets a new one.
   SDL_Surface* target = Target(&whole);
   if (!target) return;
-  if (whole) {
-    changes_.Take(vram_, dac_);
-  } else if (!changes_.Find(vram_, dac_)) {
-    return;
-  }
-
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) {
-    uint8_t level[3];
-    for (int c = 0; c < 3; ++c) {
-      const int six = dac_[i * 3 + c] & 63;
-      level[c] = uint8_t(six << 2 | six >> 4);  // 6 bits widened to 8, 63 to 255
-    }
-    colours[i] = SDL_MapRGB(target->format, level[0], level[1], level[2]);
-  }
-  scaler_.Fit(target->w, target->h, mode_);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  uint8_t* pixels = static_cast<uint8_t*>(target->pixels);
+  const SDL_PixelFormat* format = target->format;
+  const PixelTarget pixels = {static_cast<uint8_t*>(target->pixels),
+                              target->w,
+                              target->h,
+                              target->pitch,
+                              {format->Rshift, format->Gshift, format->Bshift, format->Amask}};
   updated_.clear();
-  if (whole) {
-    // Bars around the picture, then all of it.
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    scaler_.Draw(vram_, colours, {0, 0, kFrameWidth, kFrameHeight}, pixels, target->pitch);
-    updated_.push_back({0, 0, target->w, target->h});
-  } else {
-    for (const ScaleRect& area : changes_.areas()) {
-      const ScaleRect out = scaler_.Draw(vram_, colours, area, pixels, target->pitch);
-      if (out.w > 0 && out.h > 0) updated_.push_back({out.x, out.y, out.w, out.h});
-    }
-  }
+  for (const ScaleRect& out : frame_presenter_.Present(vram_, dac_, whole, mode_, pixels))
+    updated_.push_back({out.x, out.y, out.w, out.h});
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   if (shadow_) {
     for (SDL_Rect rect : updated_) SDL_BlitSurface(shadow_, &rect, surface_, &rect);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/frame_changes.h"
+#include "host/frame_present.h"
 #include "host/frame_scale.h"
 #include "host/lcd_look.h"
 
@@ -72,7 +73,6 @@ class SdlDisplay {
   ScaleMode mode_ = ScaleMode::kSharp;
   LcdLook look_ = LcdLook::kPlain;
   bool threaded_ = false;  // presents on a thread of their own
-  FrameScaler scaler_;
   std::atomic<bool> shown_ = false;
   bool stale_ = true;  // the machine's: the next frame is handed as a whole one
   bool fullscreen_ = false;
@@ -98,7 +98,7 @@ class SdlDisplay {
   std::recursive_mutex video_;
   uint8_t vram_[kFrameBytes] = {};
   uint8_t dac_[kDacBytes] = {};
-  FrameChanges changes_;
+  FramePresenter frame_presenter_;
   std::vector<SDL_Rect> updated_;
   std::thread presenter_;
 };

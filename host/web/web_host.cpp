@@ -123,32 +123,12 @@ void WebHost::Present(bool whole) {
   // that changes still names the pixels to draw again.
   uint8_t dac[FrameChanges::kDacBytes];
   ShowLcdLook(look_, dac_, dac);
-  if (whole) {
-    changes_.Take(vram_, dac);
-  } else if (!changes_.Find(vram_, dac)) {
-    return;
-  }
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) {
-    uint32_t colour = 0xFF000000;  // opaque; the canvas's bytes are red, green, blue, alpha
-    for (int c = 0; c < 3; ++c) {
-      const int six = dac[i * 3 + c] & 63;
-      colour |= uint32_t(six << 2 | six >> 4) << (8 * c);  // 6 bits widened to 8
-    }
-    colours[i] = colour;
-  }
-  scaler_.Fit(width_, height_, scale_);
+  // The canvas's bytes are red, green, blue, alpha.
+  static constexpr PixelLayout kCanvas = {0, 8, 16, 0xFF000000};
   uint8_t* pixels = reinterpret_cast<uint8_t*>(pixels_.data());
-  if (whole) {
-    std::fill(pixels_.begin(), pixels_.end(), 0xFF000000);
-    scaler_.Draw(vram_, colours, {0, 0, kFrameWidth, kFrameHeight}, pixels, width_ * 4);
-    JsPresent(pixels, width_, height_, 0, 0, width_, height_);
-  } else {
-    for (const ScaleRect& area : changes_.areas()) {
-      const ScaleRect out = scaler_.Draw(vram_, colours, area, pixels, width_ * 4);
-      if (out.w > 0 && out.h > 0) JsPresent(pixels, width_, height_, out.x, out.y, out.w, out.h);
-    }
-  }
+  for (const ScaleRect& out : presenter_.Present(vram_, dac, whole, scale_,
+                                                 {pixels, width_, height_, width_ * 4, kCanvas}))
+    JsPresent(pixels, width_, height_, out.x, out.y, out.w, out.h);
   stale_ = false;
 }
 

@@ -10,8 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/frame_changes.h"
-#include "host/frame_scale.h"
+#include "host/frame_present.h"
 #include "host/host.h"
 #include "host/key_link.h"
 #include "host/lcd_look.h"
@@ -73,8 +72,7 @@ class WebHost final : public Host {
   ScaleMode scale_ = ScaleMode::kSharp;
   LcdLook look_ = LcdLook::kPlain;
   std::vector<uint32_t> pixels_;
-  FrameScaler scaler_;
-  FrameChanges changes_;
+  FramePresenter presenter_;
   const uint8_t* vram_ = nullptr;  // the machine's, as the last retrace found them
   const uint8_t* dac_ = nullptr;
   bool stale_ = true;  // the canvas needs the whole frame again
