@@ -1,5 +1,6 @@
 #include "host/sdl/sdl_audio.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -10,13 +11,58 @@ constexpr int kRate = 48000;
 // buffer for other sizes.
 constexpr int kBufferSamples = 256;
 
+using namespace std::chrono_literals;
+// A playing device takes a buffer every 5.3 ms; one that has taken none for
+// 20 of them is gone.
+constexpr auto kStall = 100ms;
+constexpr auto kWatchEvery = 40ms;
+// The waits between tries to open a new device: soon after the loss (a
+// restarting server is back within a second or two), then once a second.
+constexpr auto kFirstTry = 100ms;
+constexpr auto kLastTry = 1000ms;
+// Changes older than this, machine time, are not played late on a new
+// device: a cue from before is better lost than heard out of its place.
+constexpr uint64_t kReplay = kMachineHz * 3 / 10;
+// A new stream is tied to its sink by the sound server a moment after it
+// opens, and what it plays before is lost: the changes played late wait
+// this many buffers (about 100 ms).
+constexpr int kReplayAfter = 20;
+
 }  // namespace
 
 // Audio is opened on its own: with no sound device SDL may initialise its
 // audio and then fail to open a device. Either way the game plays silent.
 SdlAudio::SdlAudio(int volume, std::function<uint64_t()> now, FILE* log)
-    : now_(std::move(now)), log_(log) {
-  if (volume == 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    : now_(std::move(now)), log_(log), amplitude_(VolumeAmplitude(volume)) {
+  if (volume == 0) return;
+  std::string error;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+  } else if (!Open(&error)) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  } else {
+    keeper_ = std::thread([this] { Keep(); });
+    return;
+  }
+  std::fprintf(stderr, "falldowns: no sound device (%s): the game plays silent\n", error.c_str());
+}
+
+SdlAudio::~SdlAudio() {
+  if (!keeper_.joinable()) return;
+  {
+    // A callback asleep holds SDL's lock on the device: wake it first.
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+    closing_ = true;
+  }
+  wake_.notify_one();
+  watch_.notify_one();
+  keeper_.join();
+  if (device_) SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::Open(std::string* error) {
   SDL_AudioSpec wanted = {};
   wanted.freq = kRate;
   wanted.format = AUDIO_S16SYS;
@@ -25,44 +71,107 @@ SdlAudio::SdlAudio(int volume, std::function<uint64_t()> now, FILE* log)
   wanted.callback = Fill;
   wanted.userdata = this;
   SDL_AudioSpec obtained = {};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (!device_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+  const SDL_AudioDeviceID device =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (!device) {
+    *error = SDL_GetError();
+    return false;
   }
-  wave_ = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, VolumeAmplitude(volume));
-  SDL_PauseAudioDevice(device_, 0);
+  auto wave = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, amplitude_);
+  const uint64_t now = now_();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // What a lost device took in its last few buffers, which it may never
+    // have played (a lost PipeWire stream still asks twice at once), if
+    // recent: a change already gone by takes effect at once, and a tone's
+    // end is placed from its start, so the cue keeps its length.
+    const uint64_t heard = *std::min_element(took_.begin(), took_.end());
+    replay_.clear();
+    for (const Change& change : recent_) {
+      if (change.time > heard && change.time + kReplay >= now) replay_.push_back(change);
+    }
+    replay_in_ = kReplayAfter;
+    changes_.clear();
+    wave_ = std::move(wave);
+    device_ = device;
+    took_.fill(now);
+    filled_ = Clock::now();
+    resting_ = false;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return true;
 }
 
-SdlAudio::~SdlAudio() {
-  if (!device_) return;
-  {
-    // A callback asleep holds SDL's lock on the device: wake it first.
-    std::lock_guard<std::mutex> lock(mutex_);
-    closing_ = true;
+bool SdlAudio::LostLocked() {
+  if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
+  // Asleep in the callback, or standing still, a device asks for nothing.
+  return !resting_ && !standing_ && Clock::now() - filled_ > kStall;
+}
+
+void SdlAudio::Keep() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!ending_) {
+    if (device_) {
+      if (resting_ || standing_) {
+        // Woken by the callback waking, the machine going on, or the end.
+        watch_.wait(lock);
+        continue;
+      }
+      watch_.wait_for(lock, kWatchEvery);
+      if (ending_ || !LostLocked()) continue;
+      std::fprintf(
+          stderr,
+          "falldowns: the sound device was lost; the game plays on silent until it is back\n");
+      if (log_) std::fprintf(log_, "audio lost %.6f\n", double(now_()) / kMachineHz);
+      const SDL_AudioDeviceID lost = device_;
+      closing_ = true;
+      lock.unlock();
+      wake_.notify_one();
+      SDL_CloseAudioDevice(lost);
+      lock.lock();
+      device_ = 0;
+      closing_ = ending_;
+      continue;
+    }
+    // Tries to open a new device, waiting longer after each failure.
+    Clock::duration wait = kFirstTry;
+    while (!ending_) {
+      watch_.wait_for(lock, wait, [this] { return ending_; });
+      if (ending_) break;
+      lock.unlock();
+      std::string error;
+      const bool opened = Open(&error);
+      lock.lock();
+      if (opened) {
+        std::fprintf(stderr, "falldowns: the sound is back\n");
+        if (log_) std::fprintf(log_, "audio open %.6f\n", double(now_()) / kMachineHz);
+        break;
+      }
+      wait = std::min<Clock::duration>(wait * 2, kLastTry);
+    }
   }
-  wake_.notify_one();
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlAudio::Speaker(uint64_t time, uint32_t divisor) {
-  if (!device_) return;
+  if (!keeper_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    changes_.push_back({time, divisor});
+    if (device_) changes_.push_back({time, divisor});
+    recent_.push_back({time, divisor});
+    while (recent_.front().time + kReplay < time) recent_.pop_front();
   }
   wake_.notify_one();
 }
 
 void SdlAudio::Stand(bool standing) {
-  if (!device_) return;
+  if (!keeper_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     standing_ = standing;
   }
   wake_.notify_one();
+  watch_.notify_one();
 }
 
 void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
@@ -71,18 +180,37 @@ void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
   {
     std::unique_lock<std::mutex> lock(audio->mutex_);
     const auto asleep = [audio, &wave] {
-      return !audio->closing_ && (audio->standing_ || (wave.Resting() && audio->changes_.empty()));
+      return !audio->closing_ && (audio->standing_ || (wave.Resting() && audio->changes_.empty() &&
+                                                       audio->replay_.empty()));
     };
     if (asleep()) {
       if (audio->log_) std::fprintf(audio->log_, "audio rest\n");
+      audio->resting_ = true;
       audio->wake_.wait(lock, [&asleep] { return !asleep(); });
+      audio->resting_ = false;
+      audio->filled_ = Clock::now();
+      audio->watch_.notify_one();
       // The device ran dry meanwhile and plays this buffer next.
       wave.Resume();
+    }
+    // Changes come to the wave in order: a new one first drops the late.
+    if (!audio->changes_.empty()) audio->replay_.clear();
+    if (!audio->replay_.empty() && --audio->replay_in_ <= 0) {
+      for (const Change& change : audio->replay_) wave.Change(change.time, change.divisor);
+      audio->replay_.clear();
     }
     for (const auto& [time, divisor] : audio->changes_) wave.Change(time, divisor);
     audio->changes_.clear();
   }
   const uint64_t now = audio->now_();
+  {
+    std::lock_guard<std::mutex> lock(audio->mutex_);
+    audio->filled_ = Clock::now();
+    // A device that has stopped plays nothing of what it takes.
+    if (SDL_GetAudioDeviceStatus(audio->device_) == SDL_AUDIO_PLAYING) {
+      audio->took_[audio->fills_++ % audio->took_.size()] = now;
+    }
+  }
   if (audio->log_) {
     std::fprintf(audio->log_, "audio %.6f %llu\n", double(now) / kMachineHz,
                  static_cast<unsigned long long>(wave.played()));

@@ -2,16 +2,30 @@
 // its own sample. While the speaker rests the device's thread sleeps in the
 // callback until the next change; SDL's own pause would still wake it every
 // buffer.
+//
+// A sound server that goes away (restarted after an update, crashed, a
+// headset switched) takes the device with it: SDL reports it stopped, or
+// simply never asks for another buffer. A keeper thread watches for either
+// while the device should be playing, closes the lost device and opens a
+// new one, trying again with a growing wait, while the machine runs on
+// silent. The changes the lost device took but may never have played, if
+// they are recent, are played on the new one, so the cue that found the
+// loss is still heard, late.
 #pragma once
 
 #include <SDL.h>
 
+#include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "host/speaker_wave.h"
@@ -20,7 +34,8 @@ class SdlAudio {
  public:
   // Opens the default device, at `volume` (0 to 100; 0 opens none), on the
   // machine clock `now`, which the audio thread reads. Without a device the
-  // game plays silent. `log`, when given, gets a line for each buffer.
+  // game plays silent, and says so once. `log`, when given, gets a line for
+  // each buffer.
   SdlAudio(int volume, std::function<uint64_t()> now, FILE* log);
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
@@ -33,18 +48,42 @@ class SdlAudio {
   void Stand(bool standing);
 
  private:
+  using Clock = std::chrono::steady_clock;
+  struct Change {
+    uint64_t time;
+    uint32_t divisor;
+  };
+
+  // Opens a device and starts it; false when there is none to be had.
+  bool Open(std::string* error);
+  // The keeper thread: watches the open device, reopens a lost one.
+  void Keep();
+  // With mutex_ held: the open device has stopped, or stopped asking.
+  bool LostLocked();
   static void Fill(void* self, Uint8* stream, int bytes);
 
-  SDL_AudioDeviceID device_ = 0;
   std::function<uint64_t()> now_;
   FILE* log_;
+  double amplitude_;
+  SDL_AudioDeviceID device_ = 0;       // the open device; the keeper's to change
   std::unique_ptr<SpeakerWave> wave_;  // the audio thread's own
 
-  // The one hand-over between threads: speaker changes for the audio thread,
-  // which sleeps on `wake_` while the speaker rests.
+  // The hand-over between threads: speaker changes for the audio thread,
+  // which sleeps on `wake_` while the speaker rests; the keeper sleeps on
+  // `watch_`.
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<std::pair<uint64_t, uint32_t>> changes_;
-  bool closing_ = false;
+  std::condition_variable watch_;
+  std::vector<Change> changes_;
+  std::deque<Change> recent_;   // the last changes, for a new device
+  std::vector<Change> replay_;  // those a new device plays late, after
+  int replay_in_ = 0;           // ... this many buffers
+  bool closing_ = false;        // a device is being closed: the callback must not sleep
+  bool ending_ = false;
   bool standing_ = false;
+  bool resting_ = false;               // the callback sleeps, as it should
+  Clock::time_point filled_;           // when the callback last took a buffer, or woke
+  std::array<uint64_t, 4> took_ = {};  // machine times of the device's last buffers
+  uint64_t fills_ = 0;
+  std::thread keeper_;
 };

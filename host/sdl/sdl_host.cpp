@@ -24,6 +24,7 @@
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_display_loss.h"
 #include "host/sdl/sdl_gamepad.h"
+#include "host/sdl/sdl_identity.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/settings.h"
 #include "host/wall_clock.h"
@@ -204,6 +205,7 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
   keyboard_ = SdlKeyboard(keys.number == 0);
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  NameSdlApp();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return false;
