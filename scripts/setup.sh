@@ -79,6 +79,10 @@ TEST_PACKAGES+=(valgrind clang-16 libclang-rt-16-dev)
 # WebKitWebDriver, in a virtual X server), through the drivers npm brings
 # into the build; their sound goes to a PulseAudio server of the test's own.
 TEST_PACKAGES+=(chromium firefox-esr webkit2gtk-driver pulseaudio pulseaudio-utils)
+# The window's sound through a PipeWire of the test's own, restarted under
+# it: the server, its session manager and PulseAudio server, its tools, and
+# the session bus the session manager needs.
+TEST_PACKAGES+=(pipewire pipewire-bin wireplumber pipewire-pulse dbus-daemon)
 # The page for the browser: its compiler, the native tools' needs, and the
 # Python that serves it.
 WEB_PACKAGES=(emscripten cmake make g++ libpng-dev python3)

@@ -1,6 +1,8 @@
 #!/bin/bash
 # The window carries the game's icon, the one the build drew from the
-# playfield for the desktop, pixel for pixel.
+# playfield for the desktop, pixel for pixel; and its class is the app id,
+# which names the desktop entry and is its StartupWMClass, so that a dock
+# ties the window to the entry.
 source "$(dirname "$0")/window_helpers.bash"
 command -v xprop >/dev/null || skip "xprop is not installed"
 ICON=$BUILD/icons/icon-64.png
@@ -28,6 +30,14 @@ differ=$(/usr/bin/compare -metric AE "$ICON" "txt:$WORK/icon.txt" null: 2>&1)
 blue=$(grep -c ': (0,101,255,255)$' "$WORK/icon.txt")
 [ "$blue" -gt 300 ] || fail "the icon shows only $blue pixels of the casing's blue"
 grep -q '^0,8: (0,0,0,0)' "$WORK/icon.txt" || fail "the icon's corner is not transparent"
+
+APP_ID=$(sed -n 's/^FALLDOWNS_APP_ID:STRING=//p' "$BUILD/CMakeCache.txt")
+ENTRY=$BUILD/dist/$APP_ID.desktop
+[ -n "$APP_ID" ] && [ -f "$ENTRY" ] || fail "no app id or desktop entry in $BUILD"
+class=$(xprop -id "$WINDOW" WM_CLASS)
+[ "$class" = "WM_CLASS(STRING) = \"$APP_ID\", \"$APP_ID\"" ] || fail "the window's class: $class"
+grep -qx "StartupWMClass=$APP_ID" "$ENTRY" || fail "the desktop entry's StartupWMClass is not $APP_ID"
+echo "class and desktop entry: $APP_ID"
 
 "$WM_CLOSE" "$WINDOW" || fail "cannot send WM_DELETE_WINDOW"
 expect_end_within 0.5 "closed"

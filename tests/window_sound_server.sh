@@ -26,6 +26,10 @@ mkdir -p "$SERVER/config/pipewire/pipewire.conf.d" "$SERVER/config/wireplumber/m
 mkdir -m 700 "$SERVER/runtime"
 export XDG_RUNTIME_DIR=$SERVER/runtime XDG_CONFIG_HOME=$SERVER/config XDG_STATE_HOME=$SERVER/state
 unset PULSE_SERVER PIPEWIRE_REMOTE
+# While the server is away, PulseAudio's library would start a server of
+# its own in its place.
+export PULSE_CLIENTCONFIG=$SERVER/client.conf
+echo 'autospawn = no' >"$PULSE_CLIENTCONFIG"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$SERVER/runtime/bus
 dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$SERVER/bus.log" 2>&1 &
 ALSO+=($!)
