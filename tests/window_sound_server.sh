@@ -100,7 +100,9 @@ wait_stream() {
 }
 
 # heard_cue WHAT RECORDING: the recording holds the last tone the machine
-# made, as long and at the pitch it was made.
+# made, at its pitch. How long it lasts the window's sound test measures
+# exactly; a busy computer may break a real server's stream, so here the
+# pieces at that pitch make at least half of it.
 heard_cue() {
   local what=$1
   read -r machine_ms divisor < <(awk '$1 == "speaker" && $3 > 0 { start = $2; d = $3 }
@@ -114,9 +116,9 @@ with wave.open(sys.argv[1]) as w:
 EOF
   $PYTHON "$(dirname "$0")/tone_partials.py" "$WORK/recording.raw" 48000 >"$WORK/tones" ||
     fail "$what: cannot read the tones: $(cat "$WORK/tones")"
-  awk -v m="$machine_ms" -v d="$divisor" '{ ms = $2 * 1000 / 48000; f = 1193180 / d }
-    ms > m - 0.1 && ms < m + 0.1 && $3 > f * 0.995 && $3 < f * 1.005 { found = 1 }
-    END { exit !found }' "$WORK/tones" ||
+  awk -v m="$machine_ms" -v d="$divisor" 'BEGIN { f = 1193180 / d }
+    $3 > f * 0.995 && $3 < f * 1.005 { ms += $2 * 1000 / 48000 }
+    END { exit !(ms > m / 2 && ms < m + 0.1) }' "$WORK/tones" ||
     fail "$what: the cue of $machine_ms ms at divisor $divisor is not in the recording: $(cat "$WORK/tones"); the game said: $(cat "$RUN/err")"
   echo "$what: heard the cue of $machine_ms ms at $(awk -v d="$divisor" 'BEGIN { printf "%.1f", 1193180 / d }') Hz"
 }

@@ -25,8 +25,8 @@ constexpr auto kLastTry = 1000ms;
 constexpr uint64_t kReplay = kMachineHz * 3 / 10;
 // A new stream is tied to its sink by the sound server a moment after it
 // opens, and what it plays before is lost: the changes played late wait
-// this many buffers (about 100 ms).
-constexpr int kReplayAfter = 20;
+// this many buffers (about 160 ms).
+constexpr int kReplayAfter = 30;
 
 }  // namespace
 
