@@ -63,12 +63,19 @@
         if (loading) loading.remove();
       }
     },
+    // The speaker rests (nothing to play until its next change), or sounds
+    // again.
     _audioRest: function (resting) {
       audioResting = resting;
-      if (!audio) return;
+      if (speaker) speaker.port.postMessage({rest: resting});
+      clearTimeout(restTimer);
+      restedLong = false;
       if (resting) {
-        audio.suspend();
-      } else if (!document.hidden) {
+        restTimer = setTimeout(function () {
+          restedLong = true;
+          if (audio) audio.suspend();
+        }, kLongRestMs);
+      } else if (audio && audioShouldRun()) {
         audio.resume();
       }
     },
@@ -149,14 +156,25 @@
   // Sound may start only after a gesture of the player's: the first key
   // or tap. ?volume=N (0 to 100) as FALLDOWNS_VOLUME; the game tells it
   // when it reads the address.
+  //
+  // The context plays on while the speaker rests, silent (a context
+  // suspended and resumed around each cue loses sound in some browsers);
+  // it is suspended only after a long rest, or while the page is hidden,
+  // and resumed by the speaker's next change, whose tone then starts as
+  // soon as the context plays, at its whole length.
   var volume = null;
+  var kLongRestMs = 30000;
+  var restTimer = 0;  // until a rest counts as long
+  var restedLong = false;
+  var speaker = null;  // the worklet's node, once it plays
+  function audioShouldRun() {
+    return !restedLong && !document.hidden && !page.ended;
+  }
   function startAudio() {
     if (audio) {
       // A context made in an event that gives no leave to play (a touch's
       // start) waits for one that does (its end).
-      if (audio.state === 'suspended' && !audioResting && !document.hidden && !page.ended) {
-        audio.resume();
-      }
+      if (audio.state === 'suspended' && audioShouldRun()) audio.resume();
       return;
     }
     if (!page.ready || page.ended) return;
@@ -164,36 +182,46 @@
     if (!Context || volume === 0) return;
     var context;
     try {
-      context = new Context();
+      context = new Context({latencyHint: 'interactive'});
     } catch (e) {
       return;
     }
-    // 10.7 ms at 48000 a second: the page's thread is free for it nearly
-    // all the time, as the game sleeps between its events.
-    var size = 512;
     audio = context;
-    // The speaker is heard from the moment the context first plays: until
-    // then the game's sounds go unheard, and none waits to be played late.
-    var opened = false;
-    var open = function () {
-      if (opened || context.state !== 'running') return;
-      opened = true;
-      if (!Module._web_audio_open(context.sampleRate, size)) context.suspend();
-    };
-    context.addEventListener('statechange', open);
-    open();
-    var node = context.createScriptProcessor(size, 0, 1);
-    node.onaudioprocess = function (event) {
-      var out = event.outputBuffer.getChannelData(0);
-      var at = Module._web_audio_fill(out.length);
-      if (!at) {
-        out.fill(0);
-        return;
-      }
-      out.set(HEAPF32.subarray(at >> 2, (at >> 2) + out.length));
-    };
-    node.connect(context.destination);
-    if (!audioResting && !document.hidden) context.resume();
+    if (!context.audioWorklet) {
+      console.warn('falldowns: this browser plays no sound for a page served from here ' +
+                   '(its audio worklets need a secure address: https or localhost)');
+      return;
+    }
+    // Blocks of 512 samples, 10.7 ms at 48000 a second.
+    var block = 512;
+    context.audioWorklet.addModule('speaker_worklet.js').then(function () {
+      var node = new AudioWorkletNode(context, 'falldowns-speaker', {
+        numberOfInputs: 0, outputChannelCount: [1], processorOptions: {block: block},
+      });
+      node.port.onmessage = function (event) {
+        for (var n = 0; n < event.data.want; ++n) {
+          var at = Module._web_audio_fill(block);
+          var samples = new Float32Array(block);
+          if (at) samples.set(HEAPF32.subarray(at >> 2, (at >> 2) + block));
+          node.port.postMessage({samples: samples}, [samples.buffer]);
+        }
+      };
+      node.connect(context.destination);
+      // The speaker is heard from the moment the context first plays:
+      // until then the game's sounds go unheard, and none waits to be
+      // played late.
+      var open = function () {
+        if (speaker || context.state !== 'running') return;
+        if (!Module._web_audio_open(context.sampleRate, 6 * block)) return;
+        speaker = node;
+        node.port.postMessage({rest: audioResting});
+      };
+      context.addEventListener('statechange', open);
+      open();
+    }, function (error) {
+      console.warn('falldowns: the sound could not start: ' + error);
+    });
+    if (audioShouldRun()) context.resume();
   }
 
   // Text for the game's calls, in its two text slots. Not through
@@ -249,7 +277,7 @@
     if (audio) {
       if (document.hidden) {
         audio.suspend();
-      } else if (!audioResting) {
+      } else if (audioShouldRun()) {
         audio.resume();
       }
     }

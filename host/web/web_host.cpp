@@ -36,8 +36,8 @@ EM_JS(void, JsPresent, (const void* pixels, int width, int height, int x, int y,
   if (window.falldowns && window.falldowns._presented) window.falldowns._presented();
 });
 
-// The audio context sleeps while the speaker rests, and wakes for its next
-// change.
+// The page's audio stops asking for samples while the speaker rests, and
+// asks again from its next change.
 EM_JS(void, JsAudioRest, (int resting), {
   if (window.falldowns && window.falldowns._audioRest) window.falldowns._audioRest(!!resting);
 });

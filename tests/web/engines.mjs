@@ -36,6 +36,8 @@ async function chromiumBrowser({ timeout }) {
     // Nothing but localhost is reachable here: no calls home.
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--disable-quic', '--no-first-run'],
+    // Its sound goes to the test's own sound server (run.sh), to be heard.
+    ignoreDefaultArgs: ['--mute-audio'],
     timeout,
   });
   return {

@@ -47,27 +47,27 @@ test('the game stands still while the page is hidden, and goes on when it is see
   await context.close();
 });
 
-// The loudest sample each audio buffer of the page's held, and how many
-// sound outputs the page made.
+// The loudest sample of each block the page rendered for its audio
+// worklet, and how many audio contexts the page made.
 function listen(context) {
   return context.addInitScript(() => {
     window.soundPeaks = [];
     window.soundNodes = 0;
-    const make = AudioContext.prototype.createScriptProcessor;
-    AudioContext.prototype.createScriptProcessor = function (...args) {
-      ++window.soundNodes;
-      const node = make.apply(this, args);
-      Object.defineProperty(node, 'onaudioprocess', {
-        set(handler) {
-          node.addEventListener('audioprocess', (event) => {
-            handler(event);
-            let peak = 0;
-            for (const sample of event.outputBuffer.getChannelData(0)) peak = Math.max(peak, Math.abs(sample));
-            window.soundPeaks.push(peak);
-          });
-        },
-      });
-      return node;
+    const post = MessagePort.prototype.postMessage;
+    MessagePort.prototype.postMessage = function (message, ...rest) {
+      if (message && message.samples) {
+        let peak = 0;
+        for (const sample of message.samples) peak = Math.max(peak, Math.abs(sample));
+        window.soundPeaks.push(peak);
+      }
+      return post.call(this, message, ...rest);
+    };
+    const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+      constructor(...args) {
+        super(...args);
+        ++window.soundNodes;
+      }
     };
   });
 }
@@ -82,9 +82,10 @@ async function loudest(query) {
   assert.equal(await page.evaluate(() => window.soundNodes), 0);
   await h.startRound(page);
   await h.waitForPicture(page, 'a figure', (p) => h.laneCells(p).length > 0);
-  // A context may take a moment to play its first sound (firefox's).
+  // A context may take a moment to play its first sound (firefox's): a
+  // tone, well above the edges' ripple.
   if (await page.evaluate(() => window.soundNodes)) {
-    await h.waitFor('a sound', () => page.evaluate(() => window.soundPeaks.some((peak) => peak > 0)));
+    await h.waitFor('a sound', () => page.evaluate(() => window.soundPeaks.some((peak) => peak > 0.005)));
   }
   const peak = await page.evaluate(() => Math.max(0, ...window.soundPeaks));
   const nodes = await page.evaluate(() => window.soundNodes);
