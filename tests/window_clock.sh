@@ -1,8 +1,8 @@
 #!/bin/bash
 # The machine stands still while nobody can see it: while the window is
 # minimised, and while another window has the keyboard (unless asked to run
-# on); it costs no CPU meanwhile, repaints what another window uncovers, and
-# still ends at once when asked. A stopped process goes on where it was,
+# on); its title says so meanwhile, it costs no CPU, repaints what another
+# window uncovers, and still ends at once when asked. A stopped process goes on where it was,
 # without playing the time it missed. Machine and wall time come from the
 # frame log.
 source "$(dirname "$0")/window_helpers.bash"
@@ -51,6 +51,17 @@ SECOND=$GAME SECOND_RUN=$RUN SECOND_WINDOW=$WINDOW
 ALSO+=("$SECOND")
 activate "$SECOND_WINDOW"
 hold c
+# title_is WINDOW TITLE WHAT: the window's title, in time.
+title_is() {
+  local i title
+  for i in $(seq 20); do
+    title=$(xdotool getwindowname "$1")
+    [ "$title" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$3: the title is '$title', not '$2'"
+}
+title_is "$FIRST_WINDOW" "FALLDOWNS - stands still; click to go on" "standing still"
 IFS=+ read -r _ x y < <(window_geometry "$FIRST_WINDOW")
 xdotool windowmove "$SECOND_WINDOW" "$x" "$y"
 sleep 0.5
@@ -67,6 +78,9 @@ done
 sleep 1
 activate "$FIRST_WINDOW"
 sleep 1
+title_is "$FIRST_WINDOW" FALLDOWNS "going on"
+title_is "$SECOND_WINDOW" FALLDOWNS "running on behind another window"
+echo "the title said the game stood still, and went back"
 kill -TERM "$SECOND"
 wait "$SECOND" || fail "the second game: exit code $?"
 

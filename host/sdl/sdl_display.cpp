@@ -106,6 +106,12 @@ void SdlDisplay::Show(bool shown) {
   }
 }
 
+// Plain ASCII: SDL 2.26 writes the X11 title in the C locale, where other
+// letters come out garbled.
+void SdlDisplay::TitleStanding(bool standing) {
+  SDL_SetWindowTitle(window_, standing ? "FALLDOWNS - stands still; click to go on" : "FALLDOWNS");
+}
+
 void SdlDisplay::ToggleFullscreen() {
   std::lock_guard<std::recursive_mutex> hold(video_);
   if (DisplayLost()) return;

@@ -35,6 +35,9 @@ class SdlDisplay {
   // screen is the terminal).
   void Show(bool shown);
   void ToggleFullscreen();
+  // The title says when the game stands still, so that a player who sees
+  // nothing move knows why, and how to go on.
+  void TitleStanding(bool standing);
   // The window lost its picture (exposed, resized): redraw it all.
   void MarkStale() { stale_ = true; }
   // Shown for mode 0x13, and SDL's state of the window (minimised, hidden,

@@ -303,6 +303,7 @@ void SdlHost::UpdateSeen() {
   // when the machine does, for what is left of it.
   audio_->Stand(unseen);
   gamepads_->Sleep(unseen);
+  display_->TitleStanding(unseen);
   if (frame_log_) {
     std::fprintf(frame_log_, "%s %.6f %.6f\n", unseen ? "stand" : "go",
                  double(clock_.Now(wall)) / kMachineHz, double(wall) / 1e9);
