@@ -1,14 +1,29 @@
 #!/bin/bash
 # Closing the window or a SIGINT/SIGTERM ends the program from any screen
 # within half a second, through the normal shutdown; without a display the
-# program says so and fails; without a sound device it plays silent.
+# program says so and fails; without a sound device it plays silent. Either
+# way the terminal has the game's one line, and nothing of the libraries'.
 source "$(dirname "$0")/window_helpers.bash"
 start_xvfb
 
-# No sound device: the game still runs, silent.
-start_game SDL_AUDIODRIVER=no_such_driver
+# No sound device: the game still runs, silent, and says so in one line of
+# its own. No sound server answers, and ALSA knows no device: the libraries
+# SDL tries in turn say nothing on the terminal.
+NOWHERE=$WORK/no-sound
+mkdir -p -m 700 "$NOWHERE"
+echo 'autospawn = no' >"$NOWHERE/client.conf"
+: >"$NOWHERE/asound.conf"
+start_game XDG_RUNTIME_DIR="$NOWHERE" PULSE_SERVER="unix:$NOWHERE/none" \
+  PULSE_CLIENTCONFIG="$NOWHERE/client.conf" PIPEWIRE_REMOTE="$NOWHERE/none" \
+  ALSA_CONFIG_PATH="$NOWHERE/asound.conf"
 kill -TERM $GAME
 expect_end_within 0.5 "SIGTERM on the title screen, no sound device"
+[ "$(wc -l <"$RUN/err")" = 1 ] && grep -q '^falldowns: no sound device (.*): the game plays silent$' "$RUN/err" ||
+  fail "without a sound device the terminal said: $(cat "$RUN/err")"
+echo "without a sound device: $(cat "$RUN/err")"
+start_game SDL_AUDIODRIVER=no_such_driver
+kill -TERM $GAME
+expect_end_within 0.5 "SIGTERM on the title screen, no such sound driver"
 
 start_game SDL_AUDIODRIVER=dummy
 kill -INT $GAME
@@ -54,10 +69,13 @@ expect_end_within 0.5 "SIGTERM in a Hard round"
 RUN=$(mktemp -d -p "$WORK")
 cp "$BUILD/fall.pic" "$RUN/"
 code=0
-(cd "$RUN" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$BINARY" \
-  2>"$RUN/err") || code=$?
+(cd "$RUN" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
+  timeout 10 "$BINARY" 2>"$RUN/err") || code=$?
 [ $code -ne 0 ] && [ $code -ne 124 ] || fail "without a display: exit code $code"
-grep -q "cannot open a window" "$RUN/err" || fail "without a display: said '$(cat "$RUN/err")'"
+# One line, the game's own: not Wayland's complaint about its runtime
+# folder before it.
+[ "$(wc -l <"$RUN/err")" = 1 ] && grep -q "^falldowns: cannot open a window" "$RUN/err" ||
+  fail "without a display: said '$(cat "$RUN/err")'"
 echo "without a display: exit code $code, '$(cat "$RUN/err")'"
 
 # Asked for by name, the offscreen driver is the user's choice. In a

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/sdl/sdl_quiet.h"
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -36,11 +38,16 @@ SdlAudio::SdlAudio(int volume, std::function<uint64_t()> now, FILE* log)
     : now_(std::move(now)), log_(log), amplitude_(VolumeAmplitude(volume)) {
   if (volume == 0) return;
   std::string error;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = SDL_GetError();
-  } else if (!Open(&error)) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  } else {
+  bool opened = false;
+  {
+    const QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+    } else if (!(opened = Open(&error))) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+  if (opened) {
     keeper_ = std::thread([this] { Keep(); });
     return;
   }

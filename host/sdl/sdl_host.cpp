@@ -26,6 +26,7 @@
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_identity.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/sdl/sdl_quiet.h"
 #include "host/settings.h"
 #include "host/wall_clock.h"
 
@@ -206,7 +207,12 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   NameSdlApp();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  int started;
+  {
+    const QuietStderr quiet;
+    started = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     *error = SDL_GetError();
     return false;
   }
