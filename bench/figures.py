@@ -305,6 +305,78 @@ def cpu_shares(rows, clock_ticks=100):
     return shares
 
 
+def frame_log_start(text):
+    """The steady clock's reading, in seconds, at which the log's wall times
+    start (its `start S` line), or None."""
+    for line in text.splitlines():
+        words = line.split()
+        if len(words) == 2 and words[0] == "start":
+            return float(words[1])
+    return None
+
+
+def sink_leads(text, samples, arrivals, rate=AUDIO_RATE):
+    """The delay from each speaker change to its sound on the sink, from a
+    frame log with its start, the sink's monitor recorded, and when each
+    piece of the recording arrived ((steady_s, samples_so_far) rows).
+    A change's wall time is its machine time through the retraces near it
+    that woke soonest; a sample's time on the sink, the earliest the pieces
+    around it allow. Returns (leads in s, each cue's start error in s: its
+    lead's distance from the median lead of the cues within NEIGHBOURS_S)."""
+    start = frame_log_start(text)
+    retraces, speaker, _ = parse_frame_log(text)
+    if start is None or len(retraces) < 3 or len(arrivals) < 3:
+        return [], []
+    offsets = retraces[:, 1] - retraces[:, 0]
+    at = arrivals[:, 0] - arrivals[:, 1] / rate  # the recording's first sample, by each piece
+    heard = audio_tones(samples, rate)
+    heard_at = []
+    for first, _ in heard:
+        near = np.abs(arrivals[:, 1] / rate - first / rate) < 1.0
+        heard_at.append(at[near].min() + first / rate if near.any() else None)
+    leads, starts = [], []
+    taken = set()
+    for time, _, _ in machine_tones(speaker):
+        near = np.abs(retraces[:, 0] - time) < 0.5
+        if not near.any():
+            continue
+        change = start + time + offsets[near].min()
+        after = [(h - change, i) for i, h in enumerate(heard_at)
+                 if h is not None and i not in taken and -0.005 <= h - change <= MAX_LEAD_S]
+        if not after:
+            continue
+        lead, i = min(after)
+        taken.add(i)
+        leads.append(lead)
+        starts.append(time)
+    starts, leads = np.array(starts), np.array(leads)
+    errors = []
+    for when, lead in zip(starts, leads):
+        near = np.abs(starts - when) <= NEIGHBOURS_S
+        if near.sum() >= 3:
+            errors.append(abs(lead - np.median(leads[near])))
+    return leads.tolist(), errors
+
+
+def presses(path):
+    """(answered ms, unanswered count) from a key_picture output."""
+    answered, missed = [], 0
+    for words in read_lines(path):
+        if words[0] == "-":
+            missed += 1
+        else:
+            answered.append(float(words[0]))
+    return answered, missed
+
+
+def page_rows(path):
+    """{(engine, page, phase): (cpu %, wake-ups a second, gamepad threads)}"""
+    rows = {}
+    for engine, page, phase, cpu, wakeups, threads in read_lines(path):
+        rows[(engine, page, phase)] = (float(cpu), float(wakeups), int(threads))
+    return rows
+
+
 # ---- The table ----
 
 
@@ -348,13 +420,32 @@ def report(out):
         value = shares.get((run, phase, program))
         return None if value is None else value[part]
 
-    dosbox_cpu = share("quiet", "title", "dosbox")
-    lines.append("CPU, % of one core (audio: SDL's disk driver, the frame log off)")
+    # The title was measured five times: its figures are their medians.
+    titles = sorted({phase for _, phase, _ in shares if phase[:5] == "title" and phase[5:].isdigit()})
+    for program in {program for _, _, program in shares}:
+        for part in range(4):
+            values = [shares[("quiet", t, program)][part] for t in titles
+                      if ("quiet", t, program) in shares and shares[("quiet", t, program)][part] is not None]
+            if values:
+                shares.setdefault(("quiet", "title", program), [None] * 4)
+                shares[("quiet", "title", program)] = list(shares[("quiet", "title", program)])
+                shares[("quiet", "title", program)][part] = statistics.median(values)
+    floors = ("sleep", "ppoll", "nopump")
+    lines.append(f"CPU, % of one core (audio: SDL's disk driver, the frame log off; the title the median "
+                 f"of {len(titles)} x 15 s)")
     for phase, target in (("title", "0.3 %"), ("pause", "0.5 %"), ("play", "0.8 %")):
         lines.append(row(f"  {phase}", share("quiet", phase, "game"), target,
                          share("quiet", phase, "dosbox")))
     lines.append(row("  title, by /proc/PID/stat (10 ms ticks)", share("quiet", "title", "game", 1), "",
                      share("quiet", "title", "dosbox", 1)))
+    for variant in floors:
+        lines.append(row(f"  the floor program, {variant}, title", share("quiet", "title", f"floor-{variant}"), ""))
+    floor_cpu = share("quiet", "title", "floor-ppoll")
+    lines.append("CPU against the ppoll floor's in the same run (times)")
+    for phase, target in (("title", "1.15"), ("pause", "1.5"), ("play", "2.0")):
+        game = share("quiet", phase, "game")
+        floor = share("quiet", phase, "floor-ppoll") or floor_cpu
+        lines.append(row(f"  {phase}", game / floor if game and floor else None, f"<= {target}"))
     for phase in ("title", "pause", "play"):
         lines.append(row(f"  {phase}, with the frame log on", share("log", phase, "game"), ""))
     lines.append("Wake-ups and preemptions a second: all threads, the main thread")
@@ -366,6 +457,8 @@ def report(out):
 
     memory = dict((words[0], int(words[1]) / 1024) for words in read_lines(os.path.join(out, "memory.txt")))
     lines.append(row("Peak memory, VmHWM (MB)", memory.get("game"), "", memory.get("dosbox")))
+    for variant in floors:
+        lines.append(row(f"  the floor program, {variant}", memory.get(f"floor-{variant}"), ""))
 
     startup = {}
     for program, ms in read_lines(os.path.join(out, "startup.txt")):
@@ -374,6 +467,29 @@ def report(out):
     runs = len(startup.get("game", []))
     lines.append(row(f"Start-up, exec to its picture (ms, median of {runs})", median.get("game"),
                      "< 100", median.get("dosbox")))
+    lines.append(row(f"  the floor program, ppoll (ms, median of {len(startup.get('floor', []))})",
+                     median.get("floor"), ""))
+    if median.get("game") and median.get("floor"):
+        lines.append(row("  the game against the floor (times)", median["game"] / median["floor"], "<= 1.3"))
+    for program in ("game", "floor"):
+        if startup.get(program):
+            lines.append(row(f"  {program}, each (ms)", " ".join(f"{v:.0f}" for v in startup[program]), ""))
+
+    lines.append("Key to picture on the X server (ms: median / p90, answered of pressed)")
+    for name, label, target in (("floor-sleep-title", "the floor, sleep then pump", ""),
+                                ("floor-ppoll-title", "the floor, ppoll on the X fd", ""),
+                                ("game-title", "the game, title (C)", "10 / 16"),
+                                ("game-play", "the game, play (Left, Right)", "10 / 16")):
+        path = os.path.join(out, f"keys-{name}.txt")
+        if not os.path.exists(path):
+            continue
+        answered, missed = presses(path)
+        if answered:
+            lines.append(row(f"  {label}, {len(answered)} of {len(answered) + missed}",
+                             f"{statistics.median(answered):.1f} / {np.percentile(answered, 90):.1f}",
+                             target))
+        else:
+            lines.append(row(f"  {label}: no press answered", None, target))
 
     def frame_log(name):
         with open(os.path.join(out, name + ".log")) as f:
@@ -448,6 +564,45 @@ def report(out):
     for warning in phase_warnings(speaker, phases) + [
             w.replace("the play", "the busy play") for w in phase_warnings(loaded_speaker, loaded_phases)]:
         lines.append(f"WARNING: {warning}; the keys did not reach the game as meant")
+    lines.append("Cues through a PipeWire server of the run's own, recorded from its null sink's monitor")
+    for driver, target in (("pipewire", "12"), ("pulseaudio", "")):
+        base = os.path.join(out, f"pw-{driver}")
+        if not os.path.exists(base + ".log"):
+            continue
+        with open(base + ".log") as f:
+            text = f.read()
+        arrivals = np.array([[float(a), float(b)] for a, b in read_lines(base + ".times")]).reshape(-1, 2)
+        leads, errors = sink_leads(text, np.fromfile(base + ".raw", dtype="<i2"), arrivals)
+        tones = len(machine_tones(parse_frame_log(text)[1]))
+        if not leads:
+            lines.append(f"  {driver}: no cue was heard")
+            continue
+        lines.append(row(f"  SDL's {driver} driver: change to the sink, median (ms, {len(leads)} of {tones})",
+                         float(np.median(leads)) * 1000, target))
+        lines.append(row("    least and most (ms)", f"{min(leads) * 1000:.1f}-{max(leads) * 1000:.1f}", ""))
+        if errors:
+            lines.append(row(f"    start, worst from its neighbours' lead (ms, {len(errors)})",
+                             max(errors) * 1000, "1"))
+
+    page = os.path.join(out, "page.txt")
+    if os.path.exists(page):
+        browsers = dict((words[0], " ".join(words[1:])) for words in read_lines(os.path.join(out, "browsers.txt")))
+        rows = page_rows(page)
+        lines.append("The page, % of one core, all the browser's processes (the floor page beside it)")
+        for engine, name in (("chromium", "chromium"), ("firefox", "firefox-esr"), ("webkit", "webkitgtk")):
+            floor = rows.get((engine, "floor", "title"))
+            if not floor:
+                continue
+            lines.append(row(f"  {name} {browsers.get(name, '')}: the floor page", floor[0], ""))
+            for phase, target in (("title", "1.5"), ("round", "2.0")):
+                game = rows.get((engine, "game", phase))
+                if not game:
+                    continue
+                lines.append(row(f"    the game, {phase}", game[0], ""))
+                lines.append(row(f"    the game, {phase}, against the floor page (times)",
+                                 game[0] / floor[0] if floor[0] else None, f"<= {target}"))
+                lines.append(row(f"    threads polling gamepads, {phase}", str(game[2]), "0"))
+
     idle = benchmarks.get("BM_IdleMenu/600/0")
     lines.append(row("Headless speed, machine s a wall s", idle and idle["machine_s_per_s"], ""))
     return "\n".join(lines)

@@ -3,13 +3,18 @@
 # DOSBox beside it running bench/retrace.com (a 320x200 picture and a loop
 # that polls the retrace, the least a DOS program does), and writes what it
 # measured into OUT for bench/figures.py:
+# It runs the floor program (bench/floor.cpp) beside them in its three
+# variants, which the figures are held against as ratios.
 #   startup.txt  PROGRAM MS: exec to its picture on the X server
+#   keys-PROGRAM-PHASE.txt  a key to its picture on the X server, ms a press
 #   cpu.txt      RUN PHASE EDGE PROGRAM EPOCH_S CPU_NS STAT_TICKS SWITCHES MAIN_SWITCHES
 #   memory.txt   PROGRAM KB: peak resident memory (VmHWM)
 #   phases-RUN.txt  PHASE FROM TO, seconds of the frame log's wall clock
 #   frames.log, audio.raw: the frame log and what SDL's disk driver played
 #   frames-loaded.log: the frame log of a game with every core busy
 #   headless.json: the headless host's speed and tick rates
+#   pw-DRIVER.*: the sound through a PipeWire server (bench/pipewire.sh)
+#   page.txt, browsers.txt: the page's CPU in three browsers (bench/page_cpu.sh)
 #   machine.txt  about the run
 # Audio goes to SDL's disk driver, which wakes as a real device does, one
 # buffer at a time.
@@ -24,15 +29,21 @@ rm -f "$OUT"/*.txt "$OUT"/*.log "$OUT"/audio.raw "$OUT"/headless.json
 source "$HERE/../tests/window_helpers.bash" "$BUILD/falldowns" "$BUILD"
 FIRST_PICTURE=$BUILD/bench/first_picture
 RETRACE_COM=$BUILD/bench/retrace.com
+FLOOR=$BUILD/bench/floor
+KEY_PICTURE=$BUILD/bench/key_picture
 [ -x "$FIRST_PICTURE" ] || fail "no $FIRST_PICTURE (built only where Xlib is)"
+[ -x "$FLOOR" ] || fail "no $FLOOR (built only where SDL2 and Xlib are)"
+[ -x "$KEY_PICTURE" ] || fail "no $KEY_PICTURE (built only where XTest and XDamage are)"
 [ -f "$RETRACE_COM" ] || fail "no $RETRACE_COM (assembled only where nasm is)"
 command -v dosbox >/dev/null || fail "DOSBox is not installed"
 
 DOSBOX=
 XVFB_DOSBOX=
 LOADS=()
+FLOORS=()
 measure_cleanup() {
   [ ${#LOADS[@]} -gt 0 ] && kill "${LOADS[@]}" 2>/dev/null
+  [ ${#FLOORS[@]} -gt 0 ] && kill "${FLOORS[@]}" 2>/dev/null
   [ -n "$DOSBOX" ] && kill -9 "$DOSBOX" 2>/dev/null
   [ -n "$XVFB_DOSBOX" ] && kill "$XVFB_DOSBOX" 2>/dev/null
   cleanup
@@ -75,12 +86,15 @@ EOF
 # background grey, (50, 50, 50) of the VGA's 6-bit levels.
 GREY=(203 203 203)
 
-# launch NAME [VAR=VALUE...] PROGRAM...: starts it through first_picture;
+# launch NAME [VAR=VALUE...] PROGRAM...: starts it through first_picture,
+# on the game's X server or, for the others, DOSBox's (LAUNCH_DISPLAY to
+# choose);
 # sets $LAUNCHED to its process id and writes its start-up time.
 launch() {
   local name=$1 display
   shift
-  [ "$name" = dosbox ] && display=$DISPLAY_DOSBOX || display=$DISPLAY_GAME
+  [ "$name" = game ] && display=$DISPLAY_GAME || display=$DISPLAY_DOSBOX
+  display=${LAUNCH_DISPLAY:-$display}
   local run=$WORK/run-$name
   mkdir -p "$run"
   cp "$BUILD/fall.pic" "$run/"
@@ -141,38 +155,95 @@ window_phase() {  # window_phase RUN PHASE SECONDS GAME_PID [DOSBOX_PID]
 }
 
 echo "measuring: start-up" >&2
-for i in 1 2 3; do
+for i in 1 2 3 4 5; do
   launch game SDL_DISKAUDIOFILE=/dev/null "$BINARY"
   stop "$LAUNCHED"
+  launch floor "$FLOOR" ppoll
+  stop "$LAUNCHED"
+  [ "$i" -le 3 ] || continue
   launch dosbox SDL_DISKAUDIOFILE=/dev/null dosbox -conf "$WORK/dosbox.conf"
   stop "$LAUNCHED"
 done
 
-echo "measuring: CPU and memory, the game beside DOSBox (50 s)" >&2
+echo "measuring: CPU and memory, the game beside DOSBox and the floors (100 s)" >&2
 export DISPLAY=$DISPLAY_GAME
 launch dosbox SDL_DISKAUDIOFILE=/dev/null dosbox -conf "$WORK/dosbox.conf"
 DOSBOX=$LAUNCHED
+FLOOR_NAMES=(sleep ppoll nopump)
+for variant in "${FLOOR_NAMES[@]}"; do
+  launch "floor-$variant" "$FLOOR" "$variant"
+  FLOORS+=($LAUNCHED)
+done
 launch game SDL_DISKAUDIOFILE=/dev/null "$BINARY"
 GAME=$LAUNCHED
 STARTED=$EPOCHREALTIME
 sleep 3
-window_phase quiet title 15 "$GAME" "$DOSBOX"
+floor_snapshot() {  # floor_snapshot RUN PHASE EDGE
+  local i
+  for i in "${!FLOORS[@]}"; do snapshot "$1" "$2" "$3" "floor-${FLOOR_NAMES[$i]}" "${FLOORS[$i]}"; done
+}
+# The title five times, the median taken.
+for i in 1 2 3 4 5; do
+  floor_snapshot quiet "title$i" from
+  window_phase quiet "title$i" 15 "$GAME" "$DOSBOX"
+  floor_snapshot quiet "title$i" to
+done
 # The pause first: a round that nobody plays has its first miss some seconds
 # in, and a key pressed during a miss goes unseen.
 hold e
 sleep 1
 hold F9
 sleep 1
+floor_snapshot quiet pause from
 window_phase quiet pause 12 "$GAME" "$DOSBOX"
+floor_snapshot quiet pause to
 hold F9
 sleep 1
+floor_snapshot quiet play from
 window_phase quiet play 15 "$GAME" "$DOSBOX"
+floor_snapshot quiet play to
 peak_memory game "$GAME"
 peak_memory dosbox "$DOSBOX"
+for i in "${!FLOORS[@]}"; do
+  peak_memory "floor-${FLOOR_NAMES[$i]}" "${FLOORS[$i]}"
+  stop "${FLOORS[$i]}"
+done
+FLOORS=()
 stop "$GAME"
 stop "$DOSBOX"
 GAME=
 DOSBOX=
+
+echo "measuring: a key to its picture (80 s)" >&2
+# Each program alone on the game's X server, where the keys go. The
+# catcher's area of the window, for play: the rest changes by itself.
+export DISPLAY=$DISPLAY_GAME
+key_picture() {  # key_picture OUTNAME WINDOW_NAME PRESSES KEY... [--area ...]
+  local out=$1 name=$2 window
+  shift 2
+  window=$(xdotool search --onlyvisible --name "^$name\$" | head -1)
+  [ -n "$window" ] || fail "no window $name for the keys"
+  xdotool mousemove --window "$window" 10 10
+  "$KEY_PICTURE" "$window" "$@" >"$OUT/keys-$out.txt" || fail "key_picture on $name failed"
+}
+for variant in sleep ppoll; do
+  LAUNCH_DISPLAY=$DISPLAY_GAME launch "floor-$variant" "$FLOOR" "$variant"
+  FLOOR_KEYS=$LAUNCHED
+  sleep 1
+  key_picture "floor-$variant-title" floor 40 c
+  stop "$FLOOR_KEYS"
+done
+launch game SDL_DISKAUDIOFILE=/dev/null "$BINARY"
+GAME=$LAUNCHED
+sleep 1
+# C shows the credits, and the next C the title again.
+key_picture game-title FALLDOWNS 40 c
+hold e
+sleep 1
+# The catcher, 86-171 by 133-157 of the frame, at the window's first size.
+key_picture game-play FALLDOWNS 40 Left Right --area 258 479 255 87
+stop "$GAME"
+GAME=
 
 echo "measuring: retrace pacing and cues from the frame log (90 s)" >&2
 # start_logged NAME AUDIO: as start_game, with the frame log NAME.log and
@@ -214,6 +285,14 @@ kill "${LOADS[@]}" 2>/dev/null
 LOADS=()
 stop "$GAME"
 GAME=
+
+echo "measuring: the sound through PipeWire (30 s)" >&2
+bash "$HERE/pipewire.sh" "$BUILD" "$OUT" || fail "the PipeWire figures failed"
+
+if [ -d "$BUILD/../build-web/web" ]; then
+  echo "measuring: the page in three browsers (70 s)" >&2
+  bash "$HERE/page_cpu.sh" "$BUILD/../build-web/web" "$OUT" || fail "the page's figures failed"
+fi
 
 echo "measuring: the headless host" >&2
 "$BUILD/bench/falldowns_bench" --benchmark_filter='BM_IdleMenu/600/0|BM_TickRate' \

@@ -1,0 +1,126 @@
+// key_picture WINDOW PRESSES KEY [KEY...] [--area X Y W H]: the time from a
+// key pressed on the X server (through XTest) to the first change of the
+// window's picture there (the first XDamage report on it that touches the
+// area, the whole window unless told). The keys are pressed in turn, each
+// let go once its picture came or after kAnswerMs, then a pause of a
+// random length, so that the presses fall anywhere in a frame. Prints one
+// line a press: the milliseconds, or "-" for a press nothing answered.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kAnswerMs = 250;
+constexpr int kPauseMinMs = 180, kPauseMaxMs = 420;
+
+double Ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+struct Area {
+  int x = 0, y = 0, w = 1 << 30, h = 1 << 30;
+  bool Touches(const XRectangle& r) const {
+    return r.x < x + w && x < r.x + r.width && r.y < y + h && y < r.y + r.height;
+  }
+};
+
+// Waits for damage reports until `until`; true at the first touching the
+// area. With until < 0 it only drains what has come.
+bool Damaged(Display* display, int damage_base, const Area& area, double until) {
+  for (;;) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != damage_base + XDamageNotify) continue;
+      const auto& notify = reinterpret_cast<XDamageNotifyEvent&>(event);
+      if (until >= 0 && area.Touches(notify.area)) return true;
+    }
+    const double left = until - Ms();
+    if (left <= 0) return false;
+    pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, int(left) + 1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> keys;
+  Area area;
+  int presses = 0;
+  if (argc >= 4) presses = std::atoi(argv[2]);
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--area") == 0 && i + 4 < argc) {
+      area = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]),
+              std::atoi(argv[i + 4])};
+      i += 4;
+    } else {
+      keys.push_back(argv[i]);
+    }
+  }
+  if (argc < 4 || presses <= 0 || keys.empty()) {
+    std::fprintf(stderr, "usage: key_picture WINDOW PRESSES KEY [KEY...] [--area X Y W H]\n");
+    return 64;
+  }
+  const Window window = std::strtoul(argv[1], nullptr, 0);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "key_picture: cannot open display\n");
+    return 69;
+  }
+  int damage_base, damage_error, a, b, c, d;
+  if (!XDamageQueryExtension(display, &damage_base, &damage_error) ||
+      !XTestQueryExtension(display, &a, &b, &c, &d)) {
+    std::fprintf(stderr, "key_picture: the X server lacks XDamage or XTest\n");
+    return 69;
+  }
+  std::vector<KeyCode> codes;
+  for (const std::string& name : keys) {
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+    if (!code) {
+      std::fprintf(stderr, "key_picture: no key %s on this server\n", name.c_str());
+      return 64;
+    }
+    codes.push_back(code);
+  }
+  // Raw rectangles: each drawing request is its own report.
+  const Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+  XSync(display, False);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> pause(kPauseMinMs, kPauseMaxMs);
+  for (int i = 0; i < presses; ++i) {
+    const KeyCode code = codes[size_t(i) % codes.size()];
+    Damaged(display, damage_base, area, -1);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XFlush(display);
+    const double pressed = Ms();
+    if (Damaged(display, damage_base, area, pressed + kAnswerMs)) {
+      std::printf("%.2f\n", Ms() - pressed);
+    } else {
+      std::printf("-\n");
+    }
+    std::fflush(stdout);
+    // Held for a frame or so at least, as a person holds a key.
+    usleep(useconds_t(std::max(0.0, 40 - (Ms() - pressed)) * 1000));
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+    usleep(useconds_t(pause(random)) * 1000);
+  }
+  XDamageDestroy(display, damage);
+  XCloseDisplay(display);
+  return 0;
+}

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# bench/page_cpu.sh WEB OUT: the page's CPU in Chromium, Firefox ESR and
+# WebKitGTK, each a window on an X server of its own, beside the floor page
+# (bench/floor.html) in the same browser: all the browser's processes, by
+# /proc. The three browsers run side by side. Writes OUT/page.txt:
+#   ENGINE PAGE PHASE CPU_PCT WAKEUPS_PER_S GAMEPAD_POLLING_THREADS
+# and OUT/browsers.txt, each browser's version. WEB is the page's folder
+# (build-web/web).
+set -u
+WEB=$(realpath "$1")
+OUT=$(realpath "$2")
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/../tests/test_helpers.bash"
+PY=/usr/bin/python3
+SETTLE=6
+SECONDS_EACH=${PAGE_CPU_SECONDS:-15}
+
+WORK=$(mktemp -d)
+PIDS=()
+page_cleanup() {
+  [ ${#PIDS[@]} -gt 0 ] && kill "${PIDS[@]}" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap page_cleanup EXIT
+
+mkdir -p "$WORK/site"
+cp -r "$WEB"/. "$WORK/site/"
+cp "$HERE/floor.html" "$WORK/site/"
+PORT=$($PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+$PY -m http.server "$PORT" --bind 127.0.0.1 --directory "$WORK/site" >"$WORK/server.log" 2>&1 &
+PIDS+=($!)
+for i in $(seq 50); do
+  curl -sf "http://127.0.0.1:$PORT/floor.html" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+MINIBROWSER=$(ls /usr/lib/*/webkit2gtk-4.*/MiniBrowser 2>/dev/null | head -1)
+: >"$OUT/page.txt"
+{
+  echo "chromium $(chromium --version 2>/dev/null | awk '{ print $2 }')"
+  echo "firefox-esr $(firefox-esr --version 2>/dev/null | awk '{ print $3 }')"
+  echo "webkitgtk $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0 2>/dev/null)"
+} >"$OUT/browsers.txt"
+
+# browser ENGINE URL: starts it on $DISPLAY, its process id in $BROWSER.
+browser() {
+  local profile
+  profile=$(mktemp -d -p "$WORK")
+  case $1 in
+    chromium)
+      # As root the sandbox will not start.
+      chromium --user-data-dir="$profile" $([ "$(id -u)" = 0 ] && echo --no-sandbox) --no-first-run --no-default-browser-check \
+        --disable-background-networking --disable-component-update --password-store=basic \
+        --window-position=0,0 --window-size=1000,800 "$2" >"$profile.log" 2>&1 &
+      ;;
+    firefox)
+      cat >"$profile/user.js" <<'EOF'
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.disabledForTesting", true);
+user_pref("browser.tabs.warnOnClose", false);
+EOF
+      firefox-esr --no-remote --new-instance --profile "$profile" --width 1000 --height 800 "$2" \
+        >"$profile.log" 2>&1 &
+      ;;
+    webkit)
+      "$MINIBROWSER" "$2" >"$profile.log" 2>&1 &
+      ;;
+  esac
+  BROWSER=$!
+  PIDS+=($BROWSER)
+}
+
+# measure ENGINE PAGE PHASE: a line of page.txt for the browser running now.
+measure() {
+  local figures threads
+  figures=$($PY "$HERE/tree_cpu.py" "$BROWSER" "$SECONDS_EACH")
+  threads=$($PY "$HERE/tree_cpu.py" "$BROWSER" threads "Gamepad polling")
+  echo "$1 $2 $3 $figures $threads" >>"$OUT/page.txt"
+}
+
+press() {  # a key held a tenth of a second, into the page
+  xdotool mousemove 500 400 click 1
+  sleep 0.3
+  xdotool keydown "$1"
+  sleep 0.1
+  xdotool keyup "$1"
+}
+
+one_engine() {
+  local engine=$1
+  start_display
+  browser "$engine" "http://127.0.0.1:$PORT/floor.html"
+  sleep "$SETTLE"
+  measure "$engine" floor title
+  kill "$BROWSER" 2>/dev/null
+  wait "$BROWSER" 2>/dev/null
+  browser "$engine" "http://127.0.0.1:$PORT/index.html"
+  sleep "$SETTLE"
+  measure "$engine" game title
+  press e
+  sleep 1
+  measure "$engine" game round
+  kill "$BROWSER" 2>/dev/null
+  wait "$BROWSER" 2>/dev/null
+  return 0
+}
+
+start_display() {
+  local file=$WORK/display.$BASHPID n=
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$file" >/dev/null 2>&1 &
+  PIDS+=($!)
+  for i in $(seq 100); do
+    n=$(head -1 "$file" 2>/dev/null)
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  [ -n "$n" ] || fail "cannot start Xvfb"
+  export DISPLAY=:$n
+}
+
+ENGINES=(chromium firefox)
+[ -n "$MINIBROWSER" ] && ENGINES+=(webkit)
+JOBS=()
+for engine in "${ENGINES[@]}"; do
+  (PIDS=(); trap '[ ${#PIDS[@]} -gt 0 ] && kill "${PIDS[@]}" 2>/dev/null' EXIT; one_engine "$engine") &
+  JOBS+=($!)
+done
+wait "${JOBS[@]}"
+for engine in "${ENGINES[@]}"; do
+  grep -q "^$engine game round " "$OUT/page.txt" || fail "no figures of $engine"
+done
