@@ -3,7 +3,13 @@
 #include <cstring>
 
 #include "pc/board.h"
+#include "pc/vga_watch.h"
 
+// Where its writes are watched (pc/vga_watch.h) it lies on pages of its
+// own: 64 KiB covers whole pages of any size up to that.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+alignas(65536)
+#endif
 uint8_t VgaMemory[65536];
 uint8_t VgaDac[256 * 3];
 uint8_t VgaDacIndex;
@@ -42,6 +48,7 @@ void VgaWrite(uint16_t port, uint8_t value) {
     case kDacDataPort: {
       uint8_t* entry = VgaDac + VgaDacIndex * 3;
       entry[VgaDacComponent] = value & 63;  // the DAC keeps six bits
+      VgaMarkChanged();
       if (++VgaDacComponent == 3) {
         PcTrace("palette %u %u %u %u", VgaDacIndex, entry[0], entry[1], entry[2]);
         VgaDacComponent = 0;

@@ -1,0 +1,13 @@
+// Where no page protection can be had, video memory's writes go unseen and
+// every frame counts as changed.
+#include "pc/vga_watch.h"
+
+bool VgaWatchMemory() {
+  return false;
+}
+
+bool VgaTakeChanged() {
+  return true;
+}
+
+void VgaMarkChanged() {}
