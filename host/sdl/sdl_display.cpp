@@ -165,8 +165,9 @@ SDL_Surface* SdlDisplay::Target(bool* whole) {
 
 // The machine's side: a changed frame, or one that must be drawn whole,
 // is handed to the presenter, which shows the latest it was given.
-bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* machine_dac) {
+bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* machine_dac, bool written) {
   if (!shown_ || DisplayLost()) return false;
+  if (!written && !stale_) return false;
   // The look recolours whole entries, so that an entry of the colours shown
   // that changes still names the pixels to draw again: an element lit or
   // put out, or entry 0 or 255, which turn every unlit segment on or off.
@@ -216,6 +217,7 @@ void SdlDisplay::Presenter() {
     {
       std::lock_guard<std::recursive_mutex> hold(video_);
       if (shown_ && !DisplayLost()) Present(whole);
+      if (after_present_) after_present_();
     }
     {
       std::lock_guard<std::mutex> lock(handover_);

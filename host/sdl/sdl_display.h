@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,8 +47,14 @@ class SdlDisplay {
   Uint32 WindowFlags() const { return SDL_GetWindowFlags(window_); }
 
   // A retrace: shows the frame if it differs from the last one shown, or
-  // the window lost its picture. True when it did.
-  bool Retrace(const uint8_t* vram, const uint8_t* dac);
+  // the window lost its picture. True when it did. A frame not `written`
+  // since the last (video memory and the DAC untouched) is the same.
+  bool Retrace(const uint8_t* vram, const uint8_t* dac, bool written);
+
+  SDL_Window* window() const { return window_; }
+  // Called on the presenter's thread after each present, with the window's
+  // calls held.
+  void AfterPresent(std::function<void()> call) { after_present_ = std::move(call); }
 
   // Returns once the frames handed over are on the screen.
   void Flush();
@@ -103,5 +110,6 @@ class SdlDisplay {
   uint8_t dac_[kDacBytes] = {};
   FramePresenter frame_presenter_;
   std::vector<SDL_Rect> updated_;
+  std::function<void()> after_present_;
   std::thread presenter_;
 };

@@ -30,6 +30,9 @@ class SdlGamepads {
   // host's wait for events costs nothing.
   void Sleep(bool asleep);
 
+  // The pads plugged in and opened.
+  size_t Count() const { return pads_.size(); }
+
  private:
   struct Pad {
     SDL_GameController* controller;

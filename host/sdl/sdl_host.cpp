@@ -27,16 +27,25 @@
 #include "host/sdl/sdl_identity.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/sdl_quiet.h"
+#include "host/sdl/sdl_wait.h"
 #include "host/settings.h"
 #include "host/wall_clock.h"
+#include "pc/vga_watch.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Input is pumped at most once a frame: each pump costs a wake-up's worth.
+// Without a connection to wait on, input is pumped at most once a frame:
+// each pump costs a wake-up's worth. So are pads, whose state SDL learns
+// only by looking.
 constexpr uint64_t kPumpCycles = kMachineHz / 70;
 constexpr uint64_t kPumpSlack = kMachineHz / 500;
+// SDL learns of a pad plugged in through udev, a little after its device
+// node appears: the pads are looked at for this long after.
+constexpr uint64_t kPadSettleCycles = kMachineHz * 2;
+// A pump that found the presenter drawing tries again this soon.
+constexpr auto kPumpRetry = std::chrono::microseconds(500);
 // While the machine stands still the host sleeps in SDL's event wait, and
 // looks at the signals this often.
 constexpr int kUnseenWaitMs = 200;
@@ -77,6 +86,8 @@ class SdlHost final : public Host {
   // such as a retrace two scan lines long. After a late wake the machine
   // catches up event by event, without sleeping.
   uint64_t WaitUntil(uint64_t deadline) override {
+    if (retrace_due_) ShowRetrace();
+    if (waits_) return WaitForEvents(deadline);
     uint64_t now = Now();
     while (now < deadline) {
       if (clock_.Standing()) {
@@ -117,14 +128,15 @@ class SdlHost final : public Host {
 
   TimeOfDay Clock() override { return WallClock(); }
 
+  // The monitor scans out what the frame holds once the retrace is over:
+  // what the program writes as the retrace begins (the game answers a key
+  // there) belongs to this frame. So the frame is shown when the machine
+  // next waits, its work at that instant done.
   void Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) override {
     shown_vram_ = vram;
     shown_dac_ = dac;
-    const bool present = display_->Retrace(vram, dac);
-    if (frame_log_) {
-      std::fprintf(frame_log_, "retrace %.6f %.6f %d\n", double(time) / kMachineHz,
-                   double(WallNow()) / 1e9, present ? 1 : 0);
-    }
+    retrace_due_ = true;
+    retrace_time_ = time;
   }
 
   void ModeSet(uint64_t /*time*/, uint8_t mode) override {
@@ -155,7 +167,19 @@ class SdlHost final : public Host {
     return start_ + std::chrono::nanoseconds(clock_.WallTime(time));
   }
 
-  void PumpEvents(uint64_t now);
+  void ShowRetrace() {
+    retrace_due_ = false;
+    const bool present = display_->Retrace(shown_vram_, shown_dac_, VgaTakeChanged());
+    if (frame_log_) {
+      std::fprintf(frame_log_, "retrace %.6f %.6f %d\n", double(retrace_time_) / kMachineHz,
+                   double(WallNow()) / 1e9, present ? 1 : 0);
+    }
+  }
+  uint64_t WaitForEvents(uint64_t deadline);
+  bool PumpEvents(uint64_t now);
+  bool PadsLookedAt(uint64_t now) const {
+    return gamepads_->Count() > 0 || now < pads_settle_until_;
+  }
   void HandleEvent(const SDL_Event& event, uint64_t now);
   void UpdateSeen();
   void WaitUnseen();
@@ -173,6 +197,8 @@ class SdlHost final : public Host {
   // repaint from while the machine stands still.
   const uint8_t* shown_vram_ = nullptr;
   const uint8_t* shown_dac_ = nullptr;
+  bool retrace_due_ = false;  // a retrace began, its frame not shown yet
+  uint64_t retrace_time_ = 0;
 
   SdlKeyboard keyboard_;
   std::unique_ptr<SdlGamepads> gamepads_;
@@ -181,6 +207,11 @@ class SdlHost final : public Host {
   KeyLink link_;
   uint64_t last_pump_ = 0;
   bool quit_ = false;
+  SdlEventWait wait_;
+  bool waits_ = false;               // on the X connection, rather than sleeping and pumping
+  uint64_t pads_settle_until_ = 0;  // a device came or went: pads looked at until then
+  uint64_t woke_ = 0;               // while pumping: when the wait saw the events come
+  uint64_t retried_ = 0;            // a pump that found the presenter drawing: when they came
 
   std::unique_ptr<SdlAudio> audio_;
 
@@ -227,6 +258,17 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
 
   display_ = std::make_unique<SdlDisplay>();
   if (!display_->Open(ScaleMode(int(scale.number)), LcdLook(int(look.number)), error)) return false;
+  waits_ = wait_.Open(display_->window());
+  if (waits_) {
+    // Pads are looked at only while there are some, or one may have just
+    // come: not at every pump.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    // Events the presenter's calls read off the connection are waited for
+    // no longer than its present.
+    display_->AfterPresent([this] { wait_.WakeIfQueued(); });
+  }
+  // Only a frame that was written to is compared with the one shown.
+  VgaWatchMemory();
   gamepads_ = std::make_unique<SdlGamepads>();
   gamepads_->Open();  // without game controller support, no pads
 
@@ -236,6 +278,12 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
 
   start_ = SteadyClock::now();
   start_ticks_ = SDL_GetTicks();
+  // The log's wall times count from here: the steady clock's reading, so
+  // that what another program timed on the same clock can be set beside it.
+  if (frame_log_) {
+    std::fprintf(frame_log_, "start %.6f\n",
+                 std::chrono::duration<double>(start_.time_since_epoch()).count());
+  }
   audio_ = std::make_unique<SdlAudio>(
       int(volume.number), [this] { return Now(); }, frame_log_);
   WakeOnTime();
@@ -243,14 +291,62 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
   return true;
 }
 
-void SdlHost::PumpEvents(uint64_t now) {
+// Waits on the display's connection with the deadline as the timeout: a
+// key wakes the machine at once, and reaches it at the time it came.
+uint64_t SdlHost::WaitForEvents(uint64_t deadline) {
+  uint64_t now = Now();
+  while (now < deadline) {
+    if (clock_.Standing()) {
+      WaitUnseen();
+      now = Now();
+      continue;
+    }
+    uint64_t wake = deadline;
+    if (!keys_.empty()) {
+      if (keys_.front().time <= now) break;
+      wake = std::min(wake, keys_.front().time);
+    }
+    const bool pads = PadsLookedAt(now);
+    if (pads) wake = std::min(wake, last_pump_ + kPumpCycles);
+    if (DisplayLost()) {
+      std::this_thread::sleep_until(WallTime(wake));
+      now = Now();
+      continue;
+    }
+    const SdlEventWait::Woken woken = wait_.Wait(WallTime(wake));
+    now = Now();
+    // A pump retried after a present keeps the time the events came.
+    const uint64_t woke = retried_ ? retried_ : now;
+    if (woken == SdlEventWait::kPads) pads_settle_until_ = now + kPadSettleCycles;
+    if (woken == SdlEventWait::kDeadline && !(pads && now >= last_pump_ + kPumpCycles)) continue;
+    const size_t queued = keys_.size();
+    const bool quit = quit_;
+    woke_ = woke;
+    const bool pumped = PumpEvents(now);
+    woke_ = 0;
+    if (!pumped) {
+      retried_ = woke;
+      std::this_thread::sleep_for(kPumpRetry);
+      now = Now();
+      continue;
+    }
+    retried_ = 0;
+    if (keys_.size() != queued || quit_ != quit) return std::min(now, deadline);
+  }
+  return std::min(now, deadline);
+}
+
+// False when the presenter was drawing: the machine never waits for a
+// present, and the events keep for the next pump.
+bool SdlHost::PumpEvents(uint64_t now) {
   last_pump_ = now;
-  // Never waits for a present: the events keep for the next pump.
   const auto hold = display_->Hold(std::try_to_lock);
-  if (!hold.owns_lock()) return;
+  if (!hold.owns_lock()) return false;
+  if (waits_ && PadsLookedAt(now)) SDL_GameControllerUpdate();
   SDL_Event event;
   while (!DisplayLost() && SDL_PollEvent(&event)) HandleEvent(event, now);
   UpdateSeen();
+  return true;
 }
 
 void SdlHost::HandleEvent(const SDL_Event& event, uint64_t now) {
@@ -332,7 +428,7 @@ void SdlHost::WaitUnseen() {
       UpdateSeen();
     }
     // The repaint is done before the next wait holds the window again.
-    if (shown_vram_ && !DisplayLost() && display_->Retrace(shown_vram_, shown_dac_)) {
+    if (shown_vram_ && !DisplayLost() && display_->Retrace(shown_vram_, shown_dac_, true)) {
       display_->Flush();
     }
   }
@@ -350,9 +446,12 @@ void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
 // Each key reaches the machine at the time it was pressed, not at the
 // pump, with the machine time the clock had then; never later than now,
 // and spaced by the link.
+// Waiting on the connection, the host woke as the event came: the wake is
+// its time, closer than SDL's stamp in whole milliseconds.
 void SdlHost::QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, uint64_t now) {
   const int64_t ms = Uint32(timestamp - start_ticks_);
-  link_.Place(bytes, count, std::min(now, clock_.EventTime(ms * 1000000)),
+  const uint64_t at = woke_ ? std::min(now, woke_) : std::min(now, clock_.EventTime(ms * 1000000));
+  link_.Place(bytes, count, at,
               [this](uint64_t time, uint8_t byte) {
                 keys_.push_back({time, byte});
                 if (frame_log_)
