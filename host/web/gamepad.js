@@ -4,7 +4,11 @@
 // is Esc. A key is down while any pad holds it by any of its controls; a pad
 // unplugged lets go of what it held. The browser tells nothing of a pad's
 // buttons but what it is asked, so the pads are looked at once a frame,
-// and only while one is plugged in and the page has the keyboard.
+// and only while one is plugged in and the page has the keyboard. Nothing
+// asks the browser of pads, nor listens for one, until the page's first
+// key, click or touch: either starts a thread of chromium's that looks for
+// pads 240 times a second from then on, and most players have none. A pad
+// that comes first is heard of from the first press on it after that.
 (() => {
   'use strict';
   if (!navigator.getGamepads || !window.falldownsTables) return;
@@ -22,6 +26,7 @@
   const stickSide = new Map();  // pad index -> -1, 0, +1
   let held = new Set();         // key names down now
   let polling = false;
+  let padSeen = false;          // a gamepadconnected came
 
   function isDown(button) {
     return !!button && (button.pressed || button.value > 0.5);
@@ -77,15 +82,23 @@
   }
 
   function start() {
-    if (!polling) {
+    if (padSeen && !polling) {
       polling = true;
       requestAnimationFrame(poll);
     }
   }
 
-  window.addEventListener('gamepadconnected', start);
-  // An unplugged pad is gone from the next look, and so is what it held.
-  window.addEventListener('gamepaddisconnected', start);
+  function listen() {
+    for (const type of kFirstInput) window.removeEventListener(type, listen, true);
+    window.addEventListener('gamepadconnected', () => {
+      padSeen = true;
+      start();
+    });
+    // An unplugged pad is gone from the next look, and so is what it held.
+    window.addEventListener('gamepaddisconnected', start);
+  }
+  const kFirstInput = ['keydown', 'pointerdown', 'touchstart'];
+  for (const type of kFirstInput) window.addEventListener(type, listen, true);
   // The page lets go of every key when it loses the keyboard; what a pad
   // still holds is pressed again at the first look after it comes back.
   window.addEventListener('blur', () => {
@@ -93,5 +106,4 @@
     stickSide.clear();
   });
   window.addEventListener('focus', start);
-  start();
 })();

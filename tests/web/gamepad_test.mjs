@@ -2,6 +2,7 @@
 // the page's own stand-ins for the browser's Gamepad API, which the test
 // moves as a player moves a real pad.
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
 import * as h from './harness.mjs';
 
 const { test } = h;
@@ -19,8 +20,45 @@ async function openWithPads(context) {
       value: () => window.testPads.slice(),
     });
   });
-  return h.openGame(context);
+  const page = await h.openGame(context);
+  // The page listens for pads from its first key, click or touch on.
+  await page.click(5, 5);
+  return page;
 }
+
+// The threads named `name` of this process's descendants: the browser's.
+function threadsNamed(name) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  const ours = (pid) => pid === process.pid || (parents.has(pid) && pid > 1 && ours(parents.get(pid)));
+  let count = 0;
+  for (const [pid] of parents) {
+    if (pid === process.pid || !ours(pid)) continue;
+    try {
+      for (const task of readdirSync(`/proc/${pid}/task`)) {
+        if (readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim() === name) ++count;
+      }
+    } catch { /* gone meanwhile */ }
+  }
+  return count;
+}
+
+// First in the file: the browser's look for pads, once started, runs on
+// for every page after.
+test('nothing looks for pads while nobody has touched the page; its first key does start the look', async () => {
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(threadsNamed('Gamepad polling'), 0, 'a thread looks for pads before anyone touched the page');
+  await h.press(page, 'Shift');
+  await h.waitFor('the browser\'s look for pads', () => threadsNamed('Gamepad polling') > 0);
+  await context.close();
+});
 
 // Pad `index` plugged in (told once, as the browser tells it), holding the
 // named buttons, its left stick at `x` (-1 left .. 1 right).
