@@ -362,10 +362,10 @@ def presses(path):
     """(answered ms, unanswered count) from a key_picture output."""
     answered, missed = [], 0
     for words in read_lines(path):
-        if words[0] == "-":
+        if words[-1] == "-":
             missed += 1
         else:
-            answered.append(float(words[0]))
+            answered.append(float(words[-1]))
     return answered, missed
 
 

@@ -4,7 +4,9 @@
 // area, the whole window unless told). The keys are pressed in turn, each
 // let go once its picture came or after kAnswerMs, then a pause of a
 // random length, so that the presses fall anywhere in a frame. Prints one
-// line a press: the milliseconds, or "-" for a press nothing answered.
+// line a press: the steady clock's reading as the press went to the
+// server, in seconds, and the milliseconds to the picture, or "-" for a
+// press nothing answered.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
@@ -105,13 +107,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < presses; ++i) {
     const KeyCode code = codes[size_t(i) % codes.size()];
     Damaged(display, damage_base, area, -1);
+    const double pressed = Ms();
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XFlush(display);
-    const double pressed = Ms();
     if (Damaged(display, damage_base, area, pressed + kAnswerMs)) {
-      std::printf("%.2f\n", Ms() - pressed);
+      std::printf("%.6f %.2f\n", pressed / 1000, Ms() - pressed);
     } else {
-      std::printf("-\n");
+      std::printf("%.6f -\n", pressed / 1000);
     }
     std::fflush(stdout);
     // Held for a frame or so at least, as a person holds a key.

@@ -24,8 +24,11 @@ need_packages() {
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq &&
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
+  # Another install under way (a second checkout's run, the desktop's
+  # updates) is waited for, not taken for a failure.
+  local lock=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" apt-get "${lock[@]}" update -qq &&
+    "${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
     echo "error: could not install ${missing[*]} with apt-get." >&2
     exit 1
   }
@@ -75,6 +78,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx
   strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston x11-xkb-utils lintian)
 # The fuzz targets' clang, and valgrind for the headless runs.
 TEST_PACKAGES+=(valgrind clang-16 libclang-rt-16-dev)
+# Keys pressed through XTest, their pictures seen through XDamage.
+TEST_PACKAGES+=(libxtst-dev libxdamage-dev)
 # The page's tests drive Debian's chromium, firefox-esr and WebKitGTK (its
 # WebKitWebDriver, in a virtual X server), through the drivers npm brings
 # into the build; their sound goes to a PulseAudio server of the test's own.
@@ -86,5 +91,9 @@ TEST_PACKAGES+=(pipewire pipewire-bin wireplumber pipewire-pulse dbus-daemon)
 # The page for the browser: its compiler, the native tools' needs, and the
 # Python that serves it.
 WEB_PACKAGES=(emscripten cmake make g++ libpng-dev python3)
-# ./run-benchmarks runs DOSBox beside the game, on a DOS program of ours.
-BENCH_PACKAGES=(dosbox nasm)
+# ./run-benchmarks runs DOSBox beside the game, on a DOS program of ours;
+# plays the sound
+# through a PipeWire server of its own (which wants a session bus); and
+# runs the page in the three browsers, WebKitGTK through its MiniBrowser.
+BENCH_PACKAGES=(dosbox nasm pipewire wireplumber pipewire-pulse
+  pulseaudio-utils dbus-daemon curl libwebkit2gtk-4.1-0)
