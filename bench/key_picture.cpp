@@ -8,8 +8,8 @@
 // server, in seconds, and the milliseconds to the picture, or "-" for a
 // press nothing answered.
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>

@@ -8,9 +8,11 @@
 // Where its writes are watched (pc/vga_watch.h) it lies on pages of its
 // own: 64 KiB covers whole pages of any size up to that.
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-alignas(65536)
+constexpr size_t kVideoMemoryAlignment = 65536;
+#else
+constexpr size_t kVideoMemoryAlignment = 1;
 #endif
-uint8_t VgaMemory[65536];
+alignas(kVideoMemoryAlignment) uint8_t VgaMemory[65536];
 uint8_t VgaDac[256 * 3];
 uint8_t VgaDacIndex;
 uint8_t VgaDacComponent;

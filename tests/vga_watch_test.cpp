@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "host/headless/headless.h"
 #include "pc/bios.h"
 #include "pc/board.h"
 #include "pc/cpu.h"
 #include "pc/vga.h"
-#include "host/headless/headless.h"
 #include "scratch.h"
 
 namespace {
@@ -44,26 +44,34 @@ TEST(VgaWatchTest, EachWriteToTheFrameOrTheDacSetsTheFlagAndNothingElseDoes) {
       {"the first byte", [] { VgaMemory[0] = 7; }, true},
       {"the frame's last byte", [] { VgaMemory[63999] = 9; }, true},
       {"past the frame, in the segment", [] { VgaMemory[65535] = 1; }, true},
-      {"a byte written as it was", [] {
+      {"a byte written as it was",
+       [] {
          volatile uint8_t* byte = VgaMemory + 100;
          *byte = *byte;
-       }, true},
+       },
+       true},
       {"a row copied in", [] { std::memset(VgaMemory + 320 * 50, 3, 320); }, true},
       {"reads only", [&] { sink = sink + VgaMemory[10] + VgaMemory[64000]; }, false},
-      {"a DAC entry", [] {
+      {"a DAC entry",
+       [] {
          VgaWrite(kDacWriteIndexPort, 4);
          for (int c = 0; c < 3; ++c) VgaWrite(kDacDataPort, 20);
-       }, true},
+       },
+       true},
       {"the DAC's index alone", [] { VgaWrite(kDacWriteIndexPort, 9); }, false},
-      {"the DAC read back", [&] {
+      {"the DAC read back",
+       [&] {
          VgaWrite(kDacReadIndexPort, 4);
          sink = sink + VgaRead(kDacDataPort);
-       }, false},
+       },
+       false},
       {"the retrace polled", [&] { sink = sink + VgaRead(kInputStatusPort); }, false},
       {"mode 0x13 set, which clears the frame", [] { BiosSetVideoMode(0x13); }, true},
-      {"many writes in one frame", [] {
+      {"many writes in one frame",
+       [] {
          for (int i = 0; i < 64000; i += 997) VgaMemory[i] = uint8_t(i);
-       }, true},
+       },
+       true},
   };
   VgaTakeChanged();
   for (const Case& c : cases) {

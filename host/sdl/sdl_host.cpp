@@ -208,7 +208,7 @@ class SdlHost final : public Host {
   uint64_t last_pump_ = 0;
   bool quit_ = false;
   SdlEventWait wait_;
-  bool waits_ = false;               // on the X connection, rather than sleeping and pumping
+  bool waits_ = false;              // on the X connection, rather than sleeping and pumping
   uint64_t pads_settle_until_ = 0;  // a device came or went: pads looked at until then
   uint64_t woke_ = 0;               // while pumping: when the wait saw the events come
   uint64_t retried_ = 0;            // a pump that found the presenter drawing: when they came
@@ -451,12 +451,10 @@ void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
 void SdlHost::QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, uint64_t now) {
   const int64_t ms = Uint32(timestamp - start_ticks_);
   const uint64_t at = woke_ ? std::min(now, woke_) : std::min(now, clock_.EventTime(ms * 1000000));
-  link_.Place(bytes, count, at,
-              [this](uint64_t time, uint8_t byte) {
-                keys_.push_back({time, byte});
-                if (frame_log_)
-                  std::fprintf(frame_log_, "key %.6f 0x%02X\n", double(time) / kMachineHz, byte);
-              });
+  link_.Place(bytes, count, at, [this](uint64_t time, uint8_t byte) {
+    keys_.push_back({time, byte});
+    if (frame_log_) std::fprintf(frame_log_, "key %.6f 0x%02X\n", double(time) / kMachineHz, byte);
+  });
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ bool SdlEventWait::Open(SDL_Window* window) {
   // A pad plugged in makes a device node here; without the folder (no
   // such devices at all) there is nothing to watch.
   devices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (devices_ >= 0 && inotify_add_watch(devices_, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) < 0) {
+  if (devices_ >= 0 &&
+      inotify_add_watch(devices_, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) < 0) {
     close(devices_);
     devices_ = -1;
   }
