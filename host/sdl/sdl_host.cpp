@@ -30,6 +30,7 @@
 #include "host/sdl/sdl_wait.h"
 #include "host/settings.h"
 #include "host/wall_clock.h"
+#include "pc/vga.h"
 #include "pc/vga_watch.h"
 
 namespace {
@@ -87,6 +88,10 @@ class SdlHost final : public Host {
   // catches up event by event, without sleeping.
   uint64_t WaitUntil(uint64_t deadline) override {
     if (retrace_due_) ShowRetrace();
+    if (first_show_due_) {
+      first_show_due_ = false;
+      display_->Retrace(VgaMemory, VgaDac, true);
+    }
     if (waits_) return WaitForEvents(deadline);
     uint64_t now = Now();
     while (now < deadline) {
@@ -143,6 +148,10 @@ class SdlHost final : public Host {
     // The window stands for the VGA's graphics screen; the text screen is
     // the terminal the program was started from.
     display_->Show(mode == 0x13);
+    // A monitor shows the memory from its first frame in the new mode on:
+    // the window does not wait for the program's first retrace, up to a
+    // frame away, but shows what the program drew by the time it waits.
+    if (mode == 0x13) first_show_due_ = true;
   }
 
   void Speaker(uint64_t time, uint32_t divisor) override {
@@ -197,7 +206,8 @@ class SdlHost final : public Host {
   // repaint from while the machine stands still.
   const uint8_t* shown_vram_ = nullptr;
   const uint8_t* shown_dac_ = nullptr;
-  bool retrace_due_ = false;  // a retrace began, its frame not shown yet
+  bool retrace_due_ = false;     // a retrace began, its frame not shown yet
+  bool first_show_due_ = false;  // the window was shown, its first frame not yet
   uint64_t retrace_time_ = 0;
 
   SdlKeyboard keyboard_;
