@@ -2,14 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 // clang-format off
 const Setting kHostSetting       = {"FALLDOWNS_HOST", nullptr, Setting::kWords, {"sdl", "headless"}, 0, 0, 0};
-const Setting kScaleSetting      = {"FALLDOWNS_SCALE", "scale", Setting::kWords, {"sharp", "nearest", "fill"}, 0, 0, 0};
-const Setting kLcdSetting        = {"FALLDOWNS_LCD", "lcd", Setting::kWords, {"plain", "ghost"}, 0, 0, 0};
-const Setting kVolumeSetting     = {"FALLDOWNS_VOLUME", "volume", Setting::kWhole, {}, 0, 100, kDefaultVolume};
-const Setting kKeysSetting       = {"FALLDOWNS_KEYS", "keys", Setting::kWords, {"letter", "position"}, 0, 0, 0};
-const Setting kBackgroundSetting = {"FALLDOWNS_BACKGROUND", nullptr, Setting::kWords, {"stand", "run"}, 0, 0, 0};
+const Setting kScaleSetting      = {"FALLDOWNS_SCALE", "scale", Setting::kWords, {"sharp", "nearest", "fill"}, 0, 0, 0, "scale"};
+const Setting kLcdSetting        = {"FALLDOWNS_LCD", "lcd", Setting::kWords, {"plain", "ghost"}, 0, 0, 0, "lcd"};
+const Setting kVolumeSetting     = {"FALLDOWNS_VOLUME", "volume", Setting::kWhole, {}, 0, 100, kDefaultVolume, "volume"};
+const Setting kKeysSetting       = {"FALLDOWNS_KEYS", "keys", Setting::kWords, {"letter", "position"}, 0, 0, 0, "keys"};
+const Setting kBackgroundSetting = {"FALLDOWNS_BACKGROUND", nullptr, Setting::kWords, {"stand", "run"}, 0, 0, 0, "background"};
 const Setting kInputSetting      = {"FALLDOWNS_INPUT", nullptr, Setting::kText, {}, 0, 0, 0};
 const Setting kTraceSetting      = {"FALLDOWNS_TRACE", nullptr, Setting::kText, {}, 0, 0, 0};
 const Setting kSeedSetting       = {"FALLDOWNS_SEED", nullptr, Setting::kWhole, {}, 0, 4294967295.0, 0};
@@ -129,8 +130,30 @@ bool ReadSetting(const Setting& setting, const char* text, SettingValue* value,
   return true;
 }
 
+namespace {
+
+std::map<const Setting*, std::string>& FileValues() {
+  static std::map<const Setting*, std::string> values;
+  return values;
+}
+
+}  // namespace
+
 bool SettingFromEnvironment(const Setting& setting, SettingValue* value, std::string* error) {
-  return ReadSetting(setting, std::getenv(setting.name), value, error);
+  const char* text = std::getenv(setting.name);
+  if (!text || !*text) {
+    const auto found = FileValues().find(&setting);
+    if (found != FileValues().end()) text = found->second.c_str();
+  }
+  return ReadSetting(setting, text, value, error);
+}
+
+void SetSettingFromFile(const Setting& setting, const std::string& text) {
+  FileValues()[&setting] = text;
+}
+
+void ClearSettingsFromFile() {
+  FileValues().clear();
 }
 
 const Setting* SettingByAddress(const std::string& address) {

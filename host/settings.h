@@ -24,6 +24,8 @@ struct Setting {
   const char* words[4];  // kWords; unused ones null
   double low, high;      // kWhole
   double fallback;       // the value when unset (kWhole, kSeconds)
+  const char* file =
+      nullptr;  // "scale", its word in the window's settings file; null where it has none
 };
 
 // FALLDOWNS_VOLUME's default. At 30 the 5000 Hz cue, the loudest to the
@@ -60,8 +62,13 @@ struct SettingValue {
 // holds the default.
 bool ReadSetting(const Setting& setting, const char* text, SettingValue* value, std::string* error);
 
-// The setting as the environment has it.
+// The setting as the environment has it, or else as the settings file
+// does (for the window; SetSettingFromFile): the environment goes first.
 bool SettingFromEnvironment(const Setting& setting, SettingValue* value, std::string* error);
+
+// A value the settings file gives, already read right; or none of them.
+void SetSettingFromFile(const Setting& setting, const std::string& text);
+void ClearSettingsFromFile();
 
 // What a value must be, as a bad one is told: "must be plain or ghost".
 std::string SettingRule(const Setting& setting);

@@ -32,6 +32,9 @@ else
   echo "note: no tmpfs at /dev/shm; the games' times include the disk's"
   WORK=$(mktemp -d)
 fi
+# The window reads a settings file and keeps its size: the tests' own, so
+# that neither a player's nor another test's reaches them.
+export XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state
 XVFB=
 GAME=
 ALSO=()  # further processes of the test: a window manager, a second game

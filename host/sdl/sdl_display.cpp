@@ -58,7 +58,7 @@ SdlDisplay::~SdlDisplay() {
   if (window_ && !DisplayLost()) SDL_DestroyWindow(window_);
 }
 
-bool SdlDisplay::Open(ScaleMode mode, LcdLook look, std::string* error) {
+bool SdlDisplay::Open(ScaleMode mode, LcdLook look, const WindowState& kept, std::string* error) {
   mode_ = mode;
   look_ = look;
   // The window's own pixels, drawn by us. On X they go to the server as
@@ -71,13 +71,23 @@ bool SdlDisplay::Open(ScaleMode mode, LcdLook look, std::string* error) {
   threaded_ = driver && SDL_strcasecmp(driver, "x11") == 0;
   if (threaded_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int scale = 3;
-  SDL_Rect usable;
+  SDL_Rect usable = {};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     scale = std::max(1, std::min(usable.w * 3 / 4 / kFrameWidth, usable.h * 3 / 4 / kShownHeight));
   }
-  window_ = SDL_CreateWindow("FALLDOWNS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kFrameWidth * scale, kShownHeight * scale,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  int width = kFrameWidth * scale, height = kShownHeight * scale;
+  // The size kept from the last time, within what the screen has room for.
+  if (kept.width > 0 && kept.height > 0) {
+    width = std::max(kFrameWidth, kept.width);
+    height = std::max(kShownHeight, kept.height);
+    if (usable.w > 0 && usable.h > 0) {
+      width = std::min(width, std::max(kFrameWidth, usable.w));
+      height = std::min(height, std::max(kShownHeight, usable.h));
+    }
+  }
+  start_fullscreen_ = kept.fullscreen;
+  window_ = SDL_CreateWindow("FALLDOWNS", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_) WatchDisplay(window_);
   if (!window_ || DisplayLost()) {
     *error = window_ ? "the display was lost" : SDL_GetError();
@@ -101,6 +111,8 @@ void SdlDisplay::Show(bool shown) {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     stale_ = true;
+    if (start_fullscreen_ && !fullscreen_) ToggleFullscreen();
+    start_fullscreen_ = false;
   } else {
     SDL_HideWindow(window_);
   }
@@ -110,6 +122,18 @@ void SdlDisplay::Show(bool shown) {
 // letters come out garbled.
 void SdlDisplay::TitleStanding(bool standing) {
   SDL_SetWindowTitle(window_, standing ? "FALLDOWNS - stands still; click to go on" : "FALLDOWNS");
+}
+
+WindowState SdlDisplay::State() const {
+  WindowState state;
+  state.fullscreen = fullscreen_;
+  if (fullscreen_) {
+    state.width = windowed_.w;
+    state.height = windowed_.h;
+  } else {
+    SDL_GetWindowSize(window_, &state.width, &state.height);
+  }
+  return state;
 }
 
 void SdlDisplay::ToggleFullscreen() {

@@ -21,6 +21,7 @@
 #include "host/frame_present.h"
 #include "host/frame_scale.h"
 #include "host/lcd_look.h"
+#include "host/settings_file.h"
 
 class SdlDisplay {
  public:
@@ -29,8 +30,12 @@ class SdlDisplay {
   SdlDisplay& operator=(const SdlDisplay&) = delete;
   ~SdlDisplay();
 
-  // Creates the window, hidden until Show. False with SDL's reason.
-  bool Open(ScaleMode mode, LcdLook look, std::string* error);
+  // Creates the window, hidden until Show, at the size it had when it last
+  // closed (fullscreen when it was) where one is kept. False with SDL's
+  // reason.
+  bool Open(ScaleMode mode, LcdLook look, const WindowState& kept, std::string* error);
+  // Fullscreen or not, and the size out of fullscreen.
+  WindowState State() const;
 
   // The program set mode 0x13 (shown) or a text mode (hidden: the text
   // screen is the terminal).
@@ -77,6 +82,7 @@ class SdlDisplay {
   SDL_Surface* Target(bool* whole);
 
   SDL_Window* window_ = nullptr;
+  bool start_fullscreen_ = false;   // the first Show goes fullscreen
   SDL_Surface* surface_ = nullptr;  // the window's, as last seen
   SDL_Rect surface_size_ = {};
   SDL_Surface* shadow_ = nullptr;  // drawn into when the window's is not 32-bit

@@ -29,6 +29,7 @@
 #include "host/sdl/sdl_quiet.h"
 #include "host/sdl/sdl_wait.h"
 #include "host/settings.h"
+#include "host/settings_file.h"
 #include "host/wall_clock.h"
 #include "pc/vga.h"
 #include "pc/vga_watch.h"
@@ -79,6 +80,8 @@ class SdlHost final : public Host {
   }
 
   bool Open(std::string* error, bool* bad_setting);
+  // What the window is now, to be kept for the next start.
+  WindowState State() const { return display_->State(); }
 
   uint64_t Now() override { return clock_.Now(WallNow()); }
 
@@ -267,7 +270,10 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
   }
 
   display_ = std::make_unique<SdlDisplay>();
-  if (!display_->Open(ScaleMode(int(scale.number)), LcdLook(int(look.number)), error)) return false;
+  if (!display_->Open(ScaleMode(int(scale.number)), LcdLook(int(look.number)), ReadWindowState(),
+                      error)) {
+    return false;
+  }
   waits_ = wait_.Open(display_->window());
   if (waits_) {
     // Pads are looked at only while there are some, or one may have just
@@ -472,6 +478,9 @@ void SdlHost::QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, u
 int RunSdlHost(const std::vector<std::string>& args) {
   std::string error;
   bool bad_setting = false;
+  for (const std::string& complaint : LoadSettingsFile()) {
+    std::fprintf(stderr, "falldowns: %s\n", complaint.c_str());
+  }
   auto host = std::make_unique<SdlHost>();
   if (!host->Open(&error, &bad_setting)) {
     if (bad_setting) {
@@ -483,6 +492,10 @@ int RunSdlHost(const std::vector<std::string>& args) {
   }
   const int code = RunProgram(*host, args);
   QuitSignalsAfterSave();
+  // After the save: the window's size and fullscreen for the next start.
+  if (!DisplayLost() && !WriteWindowState(host->State(), &error)) {
+    std::fprintf(stderr, "falldowns: the window's size is not kept: %s\n", error.c_str());
+  }
   if (DisplayLost()) {
     // The game has ended through its shutdown; a failed save keeps its
     // own code, which says more.
