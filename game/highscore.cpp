@@ -6,6 +6,8 @@
 #include "pc/dos.h"
 
 int16_t HighScore;
+int16_t StartHighScore;
+int16_t RunHighScore;
 
 constexpr char kHighScoreFile[] = "high.dat";
 
@@ -37,13 +39,13 @@ static int16_t ReadScore(uint16_t handle) {
 }
 
 void LoadHighScore() {
-  HighScore = 0;
+  HighScore = StartHighScore = RunHighScore = 0;
   uint16_t handle;
   if (DosOpen(kHighScoreFile, kDosOpenRead, handle) != kDosOk) return;
   const int16_t score = ReadScore(handle);
   const uint16_t error = DosClose(handle);
   if (error) FatalError(uint8_t(error));
-  HighScore = score;
+  HighScore = StartHighScore = score;
 }
 
 [[noreturn]] static void SaveFailed(uint16_t handle, uint8_t code) {

@@ -104,7 +104,7 @@ int GameMain() {
   TimerStartup();
   SoundStartup();
   ClearKeys();
-  HighScore = 0;
+  HighScore = StartHighScore = RunHighScore = 0;
   BackBuffer = nullptr;
   KeyboardHooked = false;
 

@@ -182,6 +182,7 @@ static void MissSequence() {
 static void RecordScore() {
   const int16_t score = int16_t(std::min<int32_t>(Score(), INT16_MAX));
   if (score > HighScore) HighScore = score;
+  if (score > RunHighScore) RunHighScore = score;
 }
 
 static void Play(bool hard) {

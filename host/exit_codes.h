@@ -4,6 +4,7 @@
 
 // Of the hosts themselves, as BSD's sysexits name them.
 constexpr int kExitUsage = 64;        // a bad setting or script
+constexpr int kExitDataError = 65;    // a bad replay, or one that does not play as it says
 constexpr int kExitUnavailable = 69;  // no window can be opened
 constexpr int kExitDisplayLost = 74;  // an input/output error: the display went
 // As the game's own "no memory" end.

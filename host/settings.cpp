@@ -16,12 +16,13 @@ const Setting kTraceSetting      = {"FALLDOWNS_TRACE", nullptr, Setting::kText, 
 const Setting kSeedSetting       = {"FALLDOWNS_SEED", nullptr, Setting::kWhole, {}, 0, 4294967295.0, 0};
 const Setting kIdleLimitSetting  = {"FALLDOWNS_IDLE_LIMIT", nullptr, Setting::kSeconds, {}, 0, 0, 600};
 const Setting kFrameLogSetting   = {"FALLDOWNS_FRAME_LOG", nullptr, Setting::kText, {}, 0, 0, 0};
+const Setting kReplaySetting     = {"FALLDOWNS_REPLAY", nullptr, Setting::kText, {}, 0, 0, 0};
 // clang-format on
 
 const Setting* const kSettings[] = {
     &kHostSetting, &kScaleSetting,      &kLcdSetting,      &kVolumeSetting,
     &kKeysSetting, &kBackgroundSetting, &kInputSetting,    &kTraceSetting,
-    &kSeedSetting, &kIdleLimitSetting,  &kFrameLogSetting,
+    &kSeedSetting, &kIdleLimitSetting,  &kFrameLogSetting, &kReplaySetting,
 };
 const int kSettingCount = int(sizeof kSettings / sizeof kSettings[0]);
 

@@ -45,6 +45,7 @@ extern const Setting kTraceSetting;       // its trace file
 extern const Setting kSeedSetting;        // its seed, instead of the time of day
 extern const Setting kIdleLimitSetting;   // its idle limit in machine seconds
 extern const Setting kFrameLogSetting;    // the window's log of retraces and speaker changes
+extern const Setting kReplaySetting;      // a replay to play instead of the player
 
 // Every setting, for finding one by its address name.
 extern const Setting* const kSettings[];

@@ -5,6 +5,8 @@
 #include "host/exit_codes.h"
 #include "host/headless/headless.h"
 #include "host/quit_signals.h"
+#include "host/replay.h"
+#include "host/replay_run.h"
 #include "host/run.h"
 #include "host/settings.h"
 
@@ -44,6 +46,36 @@ bool HeadlessFromEnvironment(HeadlessOptions* options, std::string* error) {
   return true;
 }
 
+// FALLDOWNS_REPLAY: plays the replay at full speed, with the trace and the
+// shots the environment asks for, and says what it came to. A bad file, or
+// one that does not play to what it says, is a data error.
+int VerifyReplay(const std::string& path, HeadlessOptions options) {
+  Replay replay;
+  std::string error;
+  if (!ReadReplayFile(path, &replay, &error)) {
+    std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+    return kExitDataError;
+  }
+  // The replay ends the run itself; the limit only keeps a forged one from
+  // running on for ever.
+  options.idle_limit = double(replay.end) / kMachineHz + 60;
+  HeadlessHost host;
+  ReplayOutcome outcome;
+  if (!host.Configure(options, &error) || !RunReplay(host, replay, &outcome, &error)) {
+    std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  if (!host.FinishTrace(&error)) std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+  std::printf("score %d after %.2f machine seconds\n", int(outcome.score),
+              double(outcome.end) / kMachineHz);
+  const std::string mismatch = ReplayMismatch(replay, outcome);
+  if (!mismatch.empty()) {
+    std::fprintf(stderr, "falldowns: %s: %s\n", path.c_str(), mismatch.c_str());
+    return kExitDataError;
+  }
+  return outcome.code;
+}
+
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options, std::string* error) {
@@ -73,6 +105,12 @@ int RunHeadlessFromEnvironment(const std::vector<std::string>& args) {
     std::fprintf(stderr, "falldowns: %s\n", error.c_str());
     return kExitUsage;
   }
+  SettingValue replay;
+  if (!SettingFromEnvironment(kReplaySetting, &replay, &error)) {
+    std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  if (replay.given) return VerifyReplay(replay.text, options);
   options.args = args;
   return RunHeadless(options);
 }

@@ -1,0 +1,31 @@
+// Runs of the program that keep a replay, or play one back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/replay.h"
+
+// Runs the program on `host` as RunProgram does, and keeps the run in
+// *replay: its inputs, its score and its end.
+int RunRecorded(Host& host, const std::vector<std::string>& args, Replay* replay);
+
+struct ReplayOutcome {
+  int code = 0;          // the program's exit code
+  int16_t score = 0;     // the best score of its games
+  uint64_t end = 0;      // the machine time at which it ended
+  bool stopped = false;  // the host stopped it early (Esc, the window closed)
+};
+
+// Plays `replay` on `host`, in a folder of its own made beside the current
+// one's files: high.dat there holds the replay's best score, fall.pic is a
+// copy of the current folder's. So the game finds what it found then, and
+// the player's high.dat is never written. False with the reason when that
+// folder cannot be made.
+bool RunReplay(Host& host, const Replay& replay, ReplayOutcome* outcome, std::string* error);
+
+// What differs between the run a replay claims and the run it played; ""
+// when it played as recorded.
+std::string ReplayMismatch(const Replay& replay, const ReplayOutcome& outcome);
