@@ -105,7 +105,7 @@ bool ParseReplay(std::string_view text, const std::string& name, Replay* replay,
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (stage == kDone) {
       if (line.empty()) continue;
-      return fail("nothing may follow the end line");
+      return fail("nothing may come after the end line");
     }
     const std::vector<std::string_view> words = Words(line);
     const std::string_view first = words.empty() ? std::string_view() : words[0];

@@ -91,7 +91,7 @@ TEST(ReplayFileTest, ABadOrForeignFileIsRefusedNamingTheLine) {
        "x.replay:3: turbo must be one number from 0 to 200"},
       {"the header out of order", with("turbo 20\nbest 120", "best 120\nturbo 20"),
        "x.replay:3: 'turbo' expected, not 'best 120'"},
-      {"something after the end", good + "1 12\n", "x.replay:12: nothing may follow the end line"},
+      {"something after the end", good + "1 12\n", "x.replay:12: nothing may come after the end line"},
       {"a huge file", good + std::string(kReplayMaxBytes, '\n'),
        "x.replay: " + std::to_string(good.size() + kReplayMaxBytes) +
            " bytes, more than a replay can be (16 MiB)"},
