@@ -43,7 +43,9 @@ class MachineClock {
   // time `time`.
   int64_t WallTime(uint64_t time) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Nanoseconds(time) + offset_;
+    const int64_t ns = Nanoseconds(time);
+    if (pace_ > 1 && ns > machine_) return machine_ + offset_ + (ns - machine_) / pace_;
+    return ns + offset_;
   }
 
   // From wall time `wall` on the machine stands still until GoOn.
@@ -61,6 +63,14 @@ class MachineClock {
     offset_ = std::max(offset_, wall - machine_);
   }
 
+  // From wall time `wall` on the machine runs `pace` times as fast as the
+  // wall clock: 1 as it was made to, more while a replay is watched fast.
+  void SetPace(int64_t wall, int pace) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Advance(wall);
+    pace_ = std::max(pace, 1);
+  }
+
   bool Standing() {
     std::lock_guard<std::mutex> lock(mutex_);
     return standing_;
@@ -74,6 +84,9 @@ class MachineClock {
 
  private:
   void Advance(int64_t wall) {
+    // Running fast, the machine gains on the wall clock as it goes.
+    if (pace_ > 1 && !standing_ && wall > last_wall_) offset_ -= (wall - last_wall_) * (pace_ - 1);
+    last_wall_ = std::max(last_wall_, wall);
     if (standing_) return;
     const int64_t machine = wall - offset_;
     if (machine - machine_ > kLongestGap) {
@@ -98,4 +111,6 @@ class MachineClock {
   int64_t machine_ = 0;  // the machine time reached, in nanoseconds
   int64_t offset_ = 0;   // wall time less machine time
   bool standing_ = false;
+  int pace_ = 1;
+  int64_t last_wall_ = 0;  // the latest wall time read
 };

@@ -13,6 +13,7 @@
 #include "game/main.h"
 #include "host/replay_host.h"
 #include "host/run.h"
+#include "pc/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,73 @@ bool RunReplay(Host& host, const Replay& replay, ReplayOutcome* outcome, std::st
   outcome->end = player.MachineNow();
   outcome->stopped = player.Stopped();
   return true;
+}
+
+namespace {
+
+std::string FileError(const char* name, uint16_t code) {
+  const char* why = code == kDosAccessDenied ? "access denied (write-protected, or not a file)"
+                    : code == 101            ? "the disk is full; the old file is kept"
+                    : code == kDosWriteFault ? "write fault on the disk"
+                    : code == kDosReadFault  ? "read fault on the disk"
+                                             : "a file operation failed";
+  return std::string("cannot keep the replay in ") + name + ": " + why + " (DOS error " +
+         std::to_string(code) + ")";
+}
+
+// Replaces the file `name` with `text`, unless `keep(old contents)` says
+// the old one stays; the file is this program's alone meanwhile.
+template <typename Keep>
+bool ReplaceUnless(const char* name, const std::string& text, Keep keep, bool* replaced,
+                   std::string* error) {
+  *replaced = false;
+  WholeFile file;
+  uint16_t code = file.Open(name);
+  if (code) {
+    *error = FileError(name, code);
+    return false;
+  }
+  std::string old;
+  char buffer[16384];
+  uint16_t done = 0;
+  while (old.size() <= kReplayMaxBytes &&
+         (code = file.Read(buffer, sizeof buffer, done)) == kDosOk && done > 0)
+    old.append(buffer, done);
+  if (!code && !keep(old)) {
+    uint32_t written = 0;
+    code = file.Replace(text.data(), uint32_t(text.size()), written);
+    if (!code && written < text.size()) code = 101;  // the disk is full: the old file stays
+    *replaced = !code;
+  }
+  const uint16_t closed = file.Close();
+  if (!code) code = closed;
+  if (code) *error = FileError(name, code);
+  return !code;
+}
+
+}  // namespace
+
+bool KeepReplay(const Replay& replay, bool* best, std::string* error) {
+  const std::string text = ReplayText(replay);
+  bool replaced;
+  bool kept = ReplaceUnless(
+      "last.replay", text, [](const std::string&) { return false; }, &replaced, error);
+  *best = false;
+  if (replay.score <= replay.best) return kept;
+  std::string best_error;
+  const bool better_kept = ReplaceUnless(
+      "best.replay", text,
+      [&](const std::string& old) {
+        Replay other;
+        std::string unused;
+        return ParseReplay(old, "best.replay", &other, &unused) && other.score >= replay.score;
+      },
+      best, &best_error);
+  if (!better_kept) {
+    *error = kept ? best_error : *error + "; " + best_error;
+    kept = false;
+  }
+  return kept;
 }
 
 std::string ReplayMismatch(const Replay& replay, const ReplayOutcome& outcome) {

@@ -26,6 +26,14 @@ struct ReplayOutcome {
 // folder cannot be made.
 bool RunReplay(Host& host, const Replay& replay, ReplayOutcome* outcome, std::string* error);
 
+// Keeps a run's replay in the current folder, beside high.dat: last.replay
+// always, and best.replay when the run set a new best score and beats the
+// game best.replay holds. As two copies of the game ending at once keep
+// the better score in high.dat, they keep the better game in best.replay.
+// Each file is replaced whole, never half written. *best says whether
+// best.replay took this run; false with the reason.
+bool KeepReplay(const Replay& replay, bool* best, std::string* error);
+
 // What differs between the run a replay claims and the run it played; ""
 // when it played as recorded.
 std::string ReplayMismatch(const Replay& replay, const ReplayOutcome& outcome);

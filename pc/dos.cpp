@@ -181,7 +181,10 @@ uint16_t DosReplace(uint16_t handle, const void* buffer, uint16_t count, uint16_
   DosFile* file = FileOf(handle);
   if (!file) return kDosInvalidHandle;
   if (!file->whole.IsOpen()) return kDosAccessDenied;
-  return file->whole.Replace(buffer, count, done);
+  uint32_t all = 0;
+  const uint16_t error = file->whole.Replace(buffer, count, all);
+  done = uint16_t(all);
+  return error;
 }
 
 uint8_t* DosAllocate(uint32_t bytes) {

@@ -31,7 +31,7 @@ int ReadOn(int fd, void* buffer, uint16_t count, uint16_t& done) {
   return 0;
 }
 
-int WriteAt(int fd, const void* buffer, uint16_t count, off_t offset, uint16_t& done) {
+int WriteAt(int fd, const void* buffer, uint32_t count, off_t offset, uint32_t& done) {
   done = 0;
   while (done < count) {
     const ssize_t n =
@@ -40,12 +40,12 @@ int WriteAt(int fd, const void* buffer, uint16_t count, off_t offset, uint16_t& 
     if (n < 0 && NoRoom(errno)) break;
     if (n < 0) return errno;
     if (n == 0) break;
-    done = uint16_t(done + n);
+    done = uint32_t(done + n);
   }
   return 0;
 }
 
-int RewriteInPlace(int fd, bool readable, const void* buffer, uint16_t count, uint16_t& done) {
+int RewriteInPlace(int fd, bool readable, const void* buffer, uint32_t count, uint32_t& done) {
   struct stat old;
   if (fstat(fd, &old) != 0) return errno;
   std::string before(count, '\0');
@@ -55,8 +55,8 @@ int RewriteInPlace(int fd, bool readable, const void* buffer, uint16_t count, ui
   if (!fault && done == count && fsync(fd) != 0) fault = errno;
   if (NoRoom(fault)) fault = 0, done = 0;
   if (done < count && kept >= 0) {
-    uint16_t restored;
-    WriteAt(fd, before.data(), uint16_t(kept), 0, restored);
+    uint32_t restored;
+    WriteAt(fd, before.data(), uint32_t(kept), 0, restored);
     if (ftruncate(fd, old.st_size) == 0) fsync(fd);
     done = 0;
   }

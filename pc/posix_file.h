@@ -18,10 +18,10 @@ bool NoRoom(int error);
 int ReadOn(int fd, void* buffer, uint16_t count, uint16_t& done);
 
 // Writes `count` bytes at `offset`; `done` says how many a full disk let in.
-int WriteAt(int fd, const void* buffer, uint16_t count, off_t offset, uint16_t& done);
+int WriteAt(int fd, const void* buffer, uint32_t count, off_t offset, uint32_t& done);
 
 // As a file was always written: in place. The new bytes go over the old
 // ones before the file is cut to their length, so the file is never empty
 // on the way; if they do not all fit, the old bytes (where they can be
 // read) go back and `done` is 0.
-int RewriteInPlace(int fd, bool readable, const void* buffer, uint16_t count, uint16_t& done);
+int RewriteInPlace(int fd, bool readable, const void* buffer, uint32_t count, uint32_t& done);

@@ -26,8 +26,9 @@ class WholeFile {
   // owner and mode; a symbolic link of that name stays a link. A full disk
   // stores nothing (`done` 0) and leaves the old contents. Where the folder
   // takes no new file, or the file would lose its owner, mode or other
-  // names, the file is rewritten in place instead.
-  uint16_t Replace(const void* buffer, uint16_t count, uint16_t& done);
+  // names, the file is rewritten in place instead. A replay may be larger
+  // than the 65535 bytes a DOS call writes.
+  uint16_t Replace(const void* buffer, uint32_t count, uint32_t& done);
 
   // Lets go of the file.
   uint16_t Close();

@@ -27,7 +27,7 @@ uint16_t WholeFile::Open(const char* name) {
   return kDosOk;
 }
 
-uint16_t WholeFile::Replace(const void* buffer, uint16_t count, uint16_t& done) {
+uint16_t WholeFile::Replace(const void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   if (!open_) return kDosInvalidHandle;
   const int fault = RewriteInPlace(int(system_), readable_, buffer, count, done);

@@ -124,7 +124,7 @@ enum class Outcome { kReplaced, kInPlace, kFailed };
 // all the old one was (its owner, mode, access list, other names); nothing
 // was changed.
 static Outcome ReplaceByRename(int& held, const std::string& name, const void* buffer,
-                               uint16_t count, uint16_t& done, uint16_t& error) {
+                               uint32_t count, uint32_t& done, uint16_t& error) {
   struct stat old;
   std::string path;
   if (fstat(held, &old) != 0 || !RealPath(name, path)) return Outcome::kInPlace;
@@ -221,7 +221,7 @@ static Outcome ReplaceByRename(int& held, const std::string& name, const void* b
   return error ? Outcome::kFailed : Outcome::kReplaced;
 }
 
-uint16_t WholeFile::Replace(const void* buffer, uint16_t count, uint16_t& done) {
+uint16_t WholeFile::Replace(const void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   if (!open_) return kDosInvalidHandle;
   if (system_ < 0) return kDosOk;  // no room for the file: nothing stored

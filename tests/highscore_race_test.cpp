@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "lock_wait.h"
 #include "scratch.h"
 
 extern char** environ;
@@ -66,28 +67,6 @@ pid_t StartCopy(const fs::path& dir, std::optional<uid_t> user) {
     _exit(126);
   }
   return child;
-}
-
-ino_t InodeOf(int fd) {
-  struct stat status;
-  fstat(fd, &status);
-  return status.st_ino;
-}
-
-// Waits until `pid` waits for the lock on the file with `inode`.
-bool WaitsFor(pid_t pid, ino_t inode) {
-  const std::string file = ":" + std::to_string(inode) + " ";
-  const std::string who = " " + std::to_string(pid) + " ";
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline) {
-    std::istringstream lines(ReadFile("/proc/locks"));
-    for (std::string line; std::getline(lines, line);)
-      if (line.find("->") != std::string::npos && line.find(file) != std::string::npos &&
-          line.find(who) != std::string::npos)
-        return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return false;
 }
 
 // A file of `score` held as a save holds it, under the name high.dat.

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "host/machine_clock.h"
 #include "host/priority.h"
 #include "host/quit_signals.h"
+#include "host/replay.h"
+#include "host/replay_run.h"
 #include "host/run.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_display.h"
@@ -82,6 +85,11 @@ class SdlHost final : public Host {
   bool Open(std::string* error, bool* bad_setting);
   // What the window is now, to be kept for the next start.
   WindowState State() const { return display_->State(); }
+
+  // A replay is watched instead of a game played: the keys stay the
+  // window's own (Esc stops, F9 pauses, any other key held runs the
+  // machine fast) and never reach the machine.
+  void Watch() { watching_ = true; }
 
   uint64_t Now() override { return clock_.Now(WallNow()); }
 
@@ -196,6 +204,7 @@ class SdlHost final : public Host {
   void UpdateSeen();
   void WaitUnseen();
   void Key(const SDL_KeyboardEvent& key, uint64_t now);
+  void WatchKey(const SDL_KeyboardEvent& key);
   void QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, uint64_t now);
 
   SteadyClock::time_point start_;
@@ -225,6 +234,10 @@ class SdlHost final : public Host {
   uint64_t pads_settle_until_ = 0;  // a device came or went: pads looked at until then
   uint64_t woke_ = 0;               // while pumping: when the wait saw the events come
   uint64_t retried_ = 0;            // a pump that found the presenter drawing: when they came
+
+  bool watching_ = false;
+  bool paused_ = false;                     // F9 while watching
+  std::bitset<SDL_NUM_SCANCODES> rushing_;  // the keys held to run fast
 
   std::unique_ptr<SdlAudio> audio_;
 
@@ -409,7 +422,7 @@ void SdlHost::UpdateSeen() {
   had_focus_ = had_focus_ || focused;
   const bool unseen = display_->Shown() && !QuitRequested() &&
                       ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
-                       (stand_in_background_ && had_focus_ && !focused));
+                       (stand_in_background_ && had_focus_ && !focused) || paused_);
   if (unseen == clock_.Standing()) return;
   const int64_t wall = WallNow();
   if (unseen) {
@@ -456,7 +469,30 @@ void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
       keyboard_.Event(key.keysym.scancode, key.keysym.sym, key.state == SDL_PRESSED,
                       key.repeat != 0, (key.keysym.mod & KMOD_ALT) != 0);
   if (out.toggle_fullscreen) display_->ToggleFullscreen();
+  if (watching_) {
+    if (!out.toggle_fullscreen) WatchKey(key);
+    return;
+  }
   QueueKeyBytes(key.timestamp, out.bytes, out.count, now);
+}
+
+// The machine runs this many times as fast while a key is held.
+constexpr int kRushPace = 8;
+
+void SdlHost::WatchKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  const bool down = key.state == SDL_PRESSED;
+  if (key.repeat || code == SDL_SCANCODE_F11 || code < 0 || code >= SDL_NUM_SCANCODES) return;
+  if (code == SDL_SCANCODE_ESCAPE) {
+    quit_ = quit_ || down;
+  } else if (code == SDL_SCANCODE_F9) {
+    if (down) paused_ = !paused_;
+    UpdateSeen();
+  } else {
+    const bool was = rushing_.any();
+    rushing_[code] = down;
+    if (rushing_.any() != was) clock_.SetPace(WallNow(), rushing_.any() ? kRushPace : 1);
+  }
 }
 
 // Each key reaches the machine at the time it was pressed, not at the
@@ -475,11 +511,62 @@ void SdlHost::QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, u
 
 }  // namespace
 
+namespace {
+
+// Plays the replay FALLDOWNS_REPLAY names in the window.
+int WatchReplay(SdlHost& host, const std::string& path, const Replay& replay) {
+  host.Watch();
+  std::printf("falldowns: watching %s: hold any key to run it fast, F9 pauses, Esc stops\n",
+              path.c_str());
+  std::fflush(stdout);
+  ReplayOutcome outcome;
+  std::string error;
+  if (!RunReplay(host, replay, &outcome, &error)) {
+    std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+    return kExitCannotCreate;
+  }
+  if (!outcome.stopped) {
+    const std::string mismatch = ReplayMismatch(replay, outcome);
+    if (!mismatch.empty()) {
+      std::fprintf(stderr, "falldowns: %s: %s\n", path.c_str(), mismatch.c_str());
+      return kExitDataError;
+    }
+  }
+  return outcome.code;
+}
+
+// Plays a game, and keeps it in last.replay (and best.replay).
+int PlayRecorded(SdlHost& host, const std::vector<std::string>& args) {
+  Replay replay;
+  const int code = RunRecorded(host, args, &replay);
+  bool best = false;
+  std::string error;
+  if (!KeepReplay(replay, &best, &error)) {
+    std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+  } else if (best) {
+    std::printf("falldowns: a new best score, %d: the game is kept in best.replay\n",
+                int(replay.score));
+  }
+  return code;
+}
+
+}  // namespace
+
 int RunSdlHost(const std::vector<std::string>& args) {
   std::string error;
   bool bad_setting = false;
   for (const std::string& complaint : LoadSettingsFile()) {
     std::fprintf(stderr, "falldowns: %s\n", complaint.c_str());
+  }
+  SettingValue replay_file;
+  Replay replay;
+  if (!SettingFromEnvironment(kReplaySetting, &replay_file, &error)) {
+    std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  if (replay_file.given && !ReadReplayFile(replay_file.text, &replay, &error)) {
+    std::fprintf(stderr, "falldowns: %s\n", error.c_str());
+    return kExitDataError;
   }
   auto host = std::make_unique<SdlHost>();
   if (!host->Open(&error, &bad_setting)) {
@@ -490,7 +577,8 @@ int RunSdlHost(const std::vector<std::string>& args) {
     std::fprintf(stderr, "falldowns: cannot open a window: %s\n", error.c_str());
     return kExitUnavailable;
   }
-  const int code = RunProgram(*host, args);
+  const int code =
+      replay_file.given ? WatchReplay(*host, replay_file.text, replay) : PlayRecorded(*host, args);
   QuitSignalsAfterSave();
   // After the save: the window's size and fullscreen for the next start.
   if (!DisplayLost() && !WriteWindowState(host->State(), &error)) {
@@ -508,6 +596,9 @@ int RunSdlHost(const std::vector<std::string>& args) {
     }
     std::fprintf(stderr, "falldowns: the display was lost\n");
   }
-  if (code != 0) std::fprintf(stderr, "falldowns: %s (exit code %d)\n", ExitReason(code), code);
+  // A replay's own faults have been told already.
+  const bool told = replay_file.given && (code == kExitDataError || code == kExitCannotCreate);
+  if (code != 0 && !told)
+    std::fprintf(stderr, "falldowns: %s (exit code %d)\n", ExitReason(code), code);
   return code;
 }
