@@ -1,7 +1,8 @@
 // The page in headless chromium, measured, or pictured for the README.
 //   node bench/web_page.mjs figures    the page's size, its load time to the
 //                                      first frame, its CPU on the title
-//   node bench/web_page.mjs pictures DIR   web-desktop.png and web-phone.png
+//   node bench/web_page.mjs pictures DIR   web-desktop.png, web-phone.png and
+//                                      web-phone-upright.png
 // With the folders the browser tests use (tests/web/harness.mjs); the web
 // build's targets web-figures and web-pictures set them.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
@@ -108,15 +109,24 @@ async function pictures(browser, server, folder) {
   await page.screenshot({ path: join(folder, 'web-desktop.png') });
   await context.close();
 
-  // A phone held sideways, in a round, a finger on the left arrow.
-  context = await browser.newContext({ ...h.kPhone, deviceScaleFactor: 2 });
-  page = await h.openGame(context, { url: server.url });
-  const key = await page.locator('.touch-key[data-key="E"]').boundingBox();
-  await page.touchscreen.tap(key.x + key.width / 2, key.y + key.height / 2);
-  await h.waitForPicture(page, 'a figure', (p) => h.catcherPosition(p) > 0 && h.laneCells(p).length > 0);
-  await page.screenshot({ path: join(folder, 'web-phone.png') });
-  await context.close();
-  console.log(`Wrote ${join(folder, 'web-desktop.png')} and ${join(folder, 'web-phone.png')}`);
+  // A phone held sideways and upright, in a round.
+  const sideways = { ...h.kPhone, deviceScaleFactor: 2 };
+  const upright = { ...sideways, viewport: { width: h.kPhone.viewport.height, height: h.kPhone.viewport.width } };
+  for (const [device, name] of [[sideways, 'web-phone.png'], [upright, 'web-phone-upright.png']]) {
+    context = await browser.newContext(device);
+    page = await h.openGame(context, { url: server.url, title: device === sideways });
+    const key = await page.locator('.touch-key[data-key="E"]').boundingBox();
+    await page.touchscreen.tap(key.x + key.width / 2, key.y + key.height / 2);
+    // Upright the picture is too small to be read back pixel by pixel.
+    if (device === sideways) {
+      await h.waitForPicture(page, 'a figure', (p) => h.catcherPosition(p) > 0 && h.laneCells(p).length > 0);
+    } else {
+      await sleep(3000);
+    }
+    await page.screenshot({ path: join(folder, name) });
+    await context.close();
+  }
+  console.log(`Wrote web-desktop.png, web-phone.png and web-phone-upright.png in ${folder}`);
 }
 
 const [mode, folder] = process.argv.slice(2);

@@ -96,7 +96,8 @@
       button.tabIndex = -1;
       button.className = 'touch-key';
       button.dataset.key = name;
-      button.setAttribute('aria-label', name + ': ' + label);
+      // Named as it reads: the key, then what it does.
+      button.setAttribute('aria-label', name + ' ' + label);
       button.innerHTML = '<b></b><span></span>';
       button.querySelector('b').textContent = name;
       button.querySelector('span').textContent = label;
@@ -121,26 +122,47 @@
   });
 
   // Held sideways, each column fills the room between the picture and the
-  // screen's edge; upright, the two lie as rows under the picture.
+  // screen's edge, the fullscreen button in the right one's lower corner;
+  // upright, the picture is at the top, the two lie as rows together at
+  // the bottom, under the thumbs, and the button just under the picture.
+  const fullscreen = document.getElementById('fullscreen');
+  const kRowGap = 10;
   function place() {
     if (!document.body.classList.contains('touch')) return;
+    const upright = document.documentElement.clientHeight > document.documentElement.clientWidth;
+    if (document.body.classList.contains('touch-upright') !== upright) {
+      document.body.classList.toggle('touch-upright', upright);
+      // The stage changed: the page fits the canvas to it again.
+      window.dispatchEvent(new Event('resize'));
+    }
     const box = canvas.getBoundingClientRect();
     const width = document.documentElement.clientWidth;
     const height = document.documentElement.clientHeight;
-    const upright = height > width;
-    document.body.classList.toggle('touch-upright', upright);
+    if (fullscreen) fullscreen.style.top = upright ? box.bottom + 8 + 'px' : '';
+    const row = columns[0].firstChild ? columns[0].firstChild.offsetHeight : 0;
+    const bottom = height - Math.max(16, safeBottom());
     columns.forEach((column, side) => {
       const style = column.style;
       if (upright) {
-        const top = box.bottom + ((height - box.bottom) / 2) * side;
-        Object.assign(style, { left: '0px', width: width + 'px', top: top + 'px',
-                               height: (height - box.bottom) / 2 + 'px' });
+        const top = bottom - (2 - side) * row - (1 - side) * kRowGap;
+        Object.assign(style, { left: '0px', width: width + 'px', top: top + 'px', height: row + 'px' });
       } else {
         const left = side === 0 ? 0 : box.right;
         Object.assign(style, { left: left + 'px', width: Math.max(0, side === 0 ? box.left : width - box.right) + 'px',
                                top: '0px', height: height + 'px' });
       }
     });
+  }
+
+  // The screen's rounded corners and bars below the page (env()), in pixels.
+  let probe = null;
+  function safeBottom() {
+    if (!probe) {
+      probe = document.createElement('div');
+      probe.style.cssText = 'position:fixed;visibility:hidden;height:env(safe-area-inset-bottom, 0px)';
+      document.body.appendChild(probe);
+    }
+    return probe.offsetHeight;
   }
 
   function showKeys() {

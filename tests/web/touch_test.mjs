@@ -176,3 +176,88 @@ test('a desktop without touch shows no touch keys, and a click on an arrow is no
   assert.equal(Math.round(rect.width), 1280);
   await context.close();
 });
+
+// The screens a player holds, either way up: phones, a tablet, a small
+// old phone.
+const kLayouts = [[390, 844], [844, 390], [1024, 768], [768, 1024], [480, 320], [320, 480]];
+
+// Every control the fingers have at `page`'s layout: each touch key, the
+// fullscreen button and the casing's arrows, with the point a finger
+// taps, the element that must be there, and what its tap must do.
+async function controls(page) {
+  const rect = await h.pictureRect(page);
+  const list = [];
+  for (const name of ['E', 'H', 'C', 'S', 'F9', 'Esc']) {
+    list.push({ name, at: middle(await keyBox(page, name)), selector: `.touch-key[data-key="${name}"]`,
+                does: [`${name} down`, `${name} up`] });
+  }
+  list.push({ name: 'fullscreen', at: middle(await boxOf(page, '#fullscreen')), selector: '#fullscreen',
+              does: ['fullscreen'] });
+  for (const [name, side] of [['Left', -1], ['Right', 1]]) {
+    list.push({ name, at: arrowPoint(rect, side), selector: '#screen', does: [`${name} down`, `${name} up`] });
+  }
+  return list;
+}
+
+test('at every layout every control is on top where a finger taps it, and acts; nothing zooms', { needs: ['touch'] },
+     async () => {
+  for (const [width, height] of kLayouts) {
+    const layout = `${width}x${height}`;
+    const context = await web.newContext({ ...h.kPhone, viewport: { width, height }, deviceScaleFactor: 2 });
+    // The fullscreen button's call, counted, and no screen taken.
+    context.addInitScript(() => {
+      window.fullscreenCalls = 0;
+      Element.prototype.requestFullscreen = function () {
+        ++window.fullscreenCalls;
+        return Promise.resolve();
+      };
+    });
+    const page = await h.openGame(context, { title: false });
+    await showTouch(page);
+    await h.recordKeys(page, { forward: false });
+    const rect = await h.pictureRect(page);
+    for (const control of await controls(page)) {
+      const { x, y } = control.at;
+      assert.ok(x >= 0 && y >= 0 && x < width && y < height, `${layout}: ${control.name} is off the screen`);
+      const there = await page.evaluate(({ x, y, selector }) => {
+        const found = document.elementFromPoint(x, y);
+        return found && found.closest(selector) ? true : found ? found.id || found.className || found.tagName : null;
+      }, { x, y, selector: control.selector });
+      assert.equal(there, true, `${layout}: at ${control.name}'s middle lies ${there}`);
+      await page.evaluate(() => { window.keyLog = []; window.fullscreenCalls = 0; });
+      await page.tap(x, y);
+      const did = await h.waitFor(`${layout}: ${control.name} to act`, () => page.evaluate(() => {
+        const done = window.fullscreenCalls ? ['fullscreen'] : window.keyLog;
+        return done.length >= (window.fullscreenCalls ? 1 : 2) ? done : null;
+      }), { timeout: h.seconds(5) });
+      assert.deepEqual(did, control.does, `${layout}: a tap on ${control.name}`);
+    }
+    // Upright, the picture is at the top and the keys lie together under
+    // it at the bottom, under the thumbs.
+    if (height > width) {
+      assert.ok(Math.abs(rect.y) < 1, `${layout}: the picture starts at ${rect.y}, not the top`);
+      const boxes = await Promise.all(['E', 'H', 'C', 'S', 'F9', 'Esc'].map((name) => keyBox(page, name)));
+      const top = Math.min(...boxes.map((box) => box.y));
+      const low = Math.max(...boxes.map((box) => box.y + box.height));
+      assert.ok(top >= rect.y + rect.height, `${layout}: a key lies over the picture`);
+      assert.ok(height - low <= 48, `${layout}: the keys end ${height - low} px above the bottom`);
+      assert.ok(low - top <= 2 * boxes[0].height + 16, `${layout}: the key rows lie ${low - top} px apart`);
+    }
+    // Wherever a finger lands, a double tap or a pinch zooms nothing:
+    // something on the way up from what it touches takes no gesture.
+    const zooms = await page.evaluate(({ width, height }) => {
+      const found = [];
+      for (let y = 2; y < height; y += height / 12) {
+        for (let x = 2; x < width; x += width / 12) {
+          let element = document.elementFromPoint(x, y);
+          while (element && getComputedStyle(element).touchAction !== 'none') element = element.parentElement;
+          if (!element) found.push(`${Math.round(x)},${Math.round(y)}`);
+        }
+      }
+      return found;
+    }, { width, height });
+    assert.deepEqual(zooms, [], `${layout}: the page zooms at these points`);
+    assert.deepEqual(await h.errorsOf(page), []);
+    await context.close();
+  }
+});
