@@ -96,9 +96,8 @@
       button.tabIndex = -1;
       button.className = 'touch-key';
       button.dataset.key = name;
-      // Named as it reads: the key, then what it does.
-      button.setAttribute('aria-label', name + ' ' + label);
-      button.innerHTML = '<b></b><span></span>';
+      // Named by what it reads: the key, then what it does.
+      button.innerHTML = '<b></b> <span></span>';
       button.querySelector('b').textContent = name;
       button.querySelector('span').textContent = label;
       button.addEventListener('pointerdown', (event) => {
@@ -122,14 +121,13 @@
   });
 
   // Held sideways, each column fills the room between the picture and the
-  // screen's edge, the fullscreen button in the right one's lower corner;
-  // upright, the picture is at the top, the two lie as rows together at
-  // the bottom, under the thumbs, and the button just under the picture.
-  const fullscreen = document.getElementById('fullscreen');
+  // screen's edge; upright, the picture is at the top, and the two lie as
+  // rows together at the bottom, under the thumbs (touch.css places the
+  // fullscreen button either way).
   const kRowGap = 10;
   function place() {
     if (!document.body.classList.contains('touch')) return;
-    const upright = document.documentElement.clientHeight > document.documentElement.clientWidth;
+    const upright = window.matchMedia('(orientation: portrait)').matches;
     if (document.body.classList.contains('touch-upright') !== upright) {
       document.body.classList.toggle('touch-upright', upright);
       // The stage changed: the page fits the canvas to it again.
@@ -138,7 +136,6 @@
     const box = canvas.getBoundingClientRect();
     const width = document.documentElement.clientWidth;
     const height = document.documentElement.clientHeight;
-    if (fullscreen) fullscreen.style.top = upright ? box.bottom + 8 + 'px' : '';
     const row = columns[0].firstChild ? columns[0].firstChild.offsetHeight : 0;
     const bottom = height - Math.max(16, safeBottom());
     columns.forEach((column, side) => {
