@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/png.h"
+#include "host/screenshot.h"
 #include "host/sdl/sdl_display_loss.h"
 #include "host/sdl/sdl_icon.h"
 
@@ -185,6 +187,17 @@ SDL_Surface* SdlDisplay::Target(bool* whole) {
     }
   }
   return shadow_ ? shadow_ : surface;
+}
+
+std::vector<uint8_t> SdlDisplay::Picture(bool scaled, int* width, int* height) const {
+  if (!scaled) {
+    *width = kFrameWidth;
+    *height = kFrameHeight;
+    return FrameToRgb(handed_vram_, handed_dac_);
+  }
+  int w = surface_size_.w, h = surface_size_.h;
+  if (w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+  return ShownPicture(handed_vram_, handed_dac_, w, h, mode_, width, height);
 }
 
 // The machine's side: a changed frame, or one that must be drawn whole,

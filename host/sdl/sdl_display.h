@@ -57,6 +57,12 @@ class SdlDisplay {
   bool Retrace(const uint8_t* vram, const uint8_t* dac, bool written);
 
   SDL_Window* window() const { return window_; }
+
+  // The frame last shown, as the player sees it: in the LCD look and at
+  // 320x200 (`scaled` false), or scaled as the window shows it, without the
+  // bars around it. 8-bit RGB, *width x *height. Called with the window's
+  // calls held.
+  std::vector<uint8_t> Picture(bool scaled, int* width, int* height) const;
   // Called on the presenter's thread after each present, with the window's
   // calls held.
   void AfterPresent(std::function<void()> call) { after_present_ = std::move(call); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <thread>
@@ -18,11 +19,13 @@
 #include "host/key_link.h"
 #include "host/lcd_look.h"
 #include "host/machine_clock.h"
+#include "host/png.h"
 #include "host/priority.h"
 #include "host/quit_signals.h"
 #include "host/replay.h"
 #include "host/replay_run.h"
 #include "host/run.h"
+#include "host/screenshot.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_display_loss.h"
@@ -205,6 +208,7 @@ class SdlHost final : public Host {
   void WaitUnseen();
   void Key(const SDL_KeyboardEvent& key, uint64_t now);
   void WatchKey(const SDL_KeyboardEvent& key);
+  void Screenshot();
   void QueueKeyBytes(Uint32 timestamp, const uint8_t* bytes, int count, uint64_t now);
 
   SteadyClock::time_point start_;
@@ -464,7 +468,30 @@ void SdlHost::WaitUnseen() {
   last_pump_ = Now();
 }
 
+// F12, the window's own key like F11: the picture as the player sees it,
+// scaled as on the screen and at 320x200, into the player's pictures.
+void SdlHost::Screenshot() {
+  const std::string folder = PicturesFolder(".");
+  const std::string name = ScreenshotName(folder, std::time(nullptr));
+  const std::string small = name.substr(0, name.size() - 4) + "-320x200.png";
+  std::string error;
+  for (const bool scaled : {true, false}) {
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgb = display_->Picture(scaled, &width, &height);
+    if (!WritePng(scaled ? name : small, rgb.data(), width, height, &error)) {
+      std::fprintf(stderr, "falldowns: no screenshot: %s\n", error.c_str());
+      return;
+    }
+  }
+  std::printf("falldowns: screenshot saved as %s (and at 320x200 beside it)\n", name.c_str());
+  std::fflush(stdout);
+}
+
 void SdlHost::Key(const SDL_KeyboardEvent& key, uint64_t now) {
+  if (key.keysym.scancode == SDL_SCANCODE_F12) {
+    if (key.state == SDL_PRESSED && !key.repeat) Screenshot();
+    return;
+  }
   const SdlKeyBytes out =
       keyboard_.Event(key.keysym.scancode, key.keysym.sym, key.state == SDL_PRESSED,
                       key.repeat != 0, (key.keysym.mod & KMOD_ALT) != 0);
