@@ -52,6 +52,8 @@ constexpr uint64_t kPumpSlack = kMachineHz / 500;
 // SDL learns of a pad plugged in through udev, a little after its device
 // node appears: the pads are looked at for this long after.
 constexpr uint64_t kPadSettleCycles = kMachineHz * 2;
+// The machine may run this far ahead of the wall clock rather than sleep.
+constexpr uint64_t kRunAheadCycles = kMachineHz / 10000;
 // A pump that found the presenter drawing tries again this soon.
 constexpr auto kPumpRetry = std::chrono::microseconds(500);
 // While the machine stands still the host sleeps in SDL's event wait, and
@@ -334,6 +336,9 @@ uint64_t SdlHost::WaitForEvents(uint64_t deadline) {
       now = Now();
       continue;
     }
+    // A wait shorter than a wake-up costs, such as the retrace's two scan
+    // lines, is not slept: the machine runs that little ahead of the wall.
+    if (deadline - now <= kRunAheadCycles) return deadline;
     uint64_t wake = deadline;
     if (!keys_.empty()) {
       if (keys_.front().time <= now) break;
