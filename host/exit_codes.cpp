@@ -12,6 +12,9 @@ const char* ExitReason(int code) {
       return "write fault on the disk";
     case 30:
       return "read fault on the disk";
+    case 32:
+      return "high.dat is a symbolic link that another user made in a folder others may write; "
+             "it was not followed, and the best score was not saved";
     case 100:
       return "fall.pic is shorter than 64000 bytes";
     case 101:

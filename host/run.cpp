@@ -1,8 +1,10 @@
 #include "host/run.h"
 
+#include <cstdio>
 #include <new>
 
 #include "game/main.h"
+#include "host/exit_codes.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
 
@@ -16,7 +18,15 @@ int RunProgram(Host& host, const std::vector<std::string>& args) {
   }
   DosReset(tail);
   try {
-    return GameMain();
+    const int code = GameMain();
+    if (code == 0 && DosReplaceUnsynced) {
+      std::fprintf(stderr,
+                   "falldowns: high.dat holds the best score, but its folder could not be synced "
+                   "to the disk, so a crash may yet bring back the old one (exit code %d)\n",
+                   kExitIoError);
+      return kExitIoError;
+    }
+    return code;
   } catch (const ProgramExit& exit) {
     return exit.code;
   } catch (const QuitSignal&) {

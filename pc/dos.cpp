@@ -15,6 +15,7 @@
 
 static std::string CommandTail;
 uint32_t DosFreeMemory;
+bool DosReplaceUnsynced;
 
 constexpr int kFirstHandle = 5;  // 0..4 are the standard devices
 constexpr int kHandleCount = 20;
@@ -56,6 +57,7 @@ void DosReset(const std::string& command_tail) {
   }
   CommandTail = command_tail;
   DosFreeMemory = kConventionalFree;
+  DosReplaceUnsynced = false;
   // A file size limit then shows as a short write, as a full disk does,
   // instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -184,6 +186,7 @@ uint16_t DosReplace(uint16_t handle, const void* buffer, uint16_t count, uint16_
   uint32_t all = 0;
   const uint16_t error = file->whole.Replace(buffer, count, all);
   done = uint16_t(all);
+  if (file->whole.Unsynced()) DosReplaceUnsynced = true;
   return error;
 }
 

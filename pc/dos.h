@@ -19,21 +19,15 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
 uint16_t DosClose(uint16_t handle);
 
-// Our DOS's own pair for a file that must never be seen half written.
-// DosOpenToReplace opens `name` (made empty when there is none) for this
-// program alone: another program opening it so waits until this one has
-// closed it, and then finds what this one wrote. Reads give what the file
-// holds, nothing where it may be written but not read. A directory, pipe
-// or device of that name is access denied, as is a file that may not be
-// written.
+// Our DOS's own pair for a file that must never be seen half written, as
+// WholeFile (pc/whole_file.h) says: DosOpenToReplace opens it for this
+// program alone, reads then give what it holds; DosReplace gives it new
+// contents all at once. A full disk stores nothing (`done` 0).
 uint16_t DosOpenToReplace(const char* name, uint16_t& handle);
-// Gives the file opened so new contents, `count` bytes, all at once: it
-// holds the old contents or the new, also after a crash or a power cut,
-// and keeps its owner and mode; a symbolic link of that name stays a link.
-// A full disk stores nothing (`done` 0) and leaves the old contents. Where
-// the folder takes no new file, or the file would lose its owner, mode or
-// other names, the file is rewritten in place instead.
 uint16_t DosReplace(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
+// Set once a file replaced whole holds its new contents but its folder
+// could not be put on the disk: a crash may yet bring back the old.
+extern bool DosReplaceUnsynced;
 
 // Function 0x48: a block of at least `bytes` bytes from free memory, or
 // nullptr. Blocks are whole 64 KiB segments, so a 16-bit offset never

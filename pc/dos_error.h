@@ -15,6 +15,9 @@ enum DosError : uint16_t {
   kDosWriteFault = 29,
   kDosReadFault = 30,
   kDosGeneralFailure = 31,
+  // A file in a folder others may write is a symbolic link that one of them
+  // made: following it could overwrite any file of this program's user.
+  kDosSharingViolation = 32,
 };
 
 // The DOS error for an errno value; a failing disk (EIO) is `fault`, the

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 bool OrdinaryFile(int fd, struct stat& status) {
@@ -43,6 +44,12 @@ int WriteAt(int fd, const void* buffer, uint32_t count, off_t offset, uint32_t& 
     done = uint32_t(done + n);
   }
   return 0;
+}
+
+bool HoldsExactly(int fd, const void* buffer, uint32_t count) {
+  std::string held(size_t(count) + 1, '\0');
+  const ssize_t n = pread(fd, held.data(), held.size(), 0);
+  return n == ssize_t(count) && std::memcmp(held.data(), buffer, count) == 0;
 }
 
 int RewriteInPlace(int fd, bool readable, const void* buffer, uint32_t count, uint32_t& done) {

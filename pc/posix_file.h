@@ -20,6 +20,9 @@ int ReadOn(int fd, void* buffer, uint16_t count, uint16_t& done);
 // Writes `count` bytes at `offset`; `done` says how many a full disk let in.
 int WriteAt(int fd, const void* buffer, uint32_t count, off_t offset, uint32_t& done);
 
+// True when the file holds exactly `count` bytes, these.
+bool HoldsExactly(int fd, const void* buffer, uint32_t count);
+
 // As a file was always written: in place. The new bytes go over the old
 // ones before the file is cut to their length, so the file is never empty
 // on the way; if they do not all fit, the old bytes (where they can be

@@ -3,11 +3,15 @@
 // quitting. Each case says what the program ends with, what it writes on
 // standard output, and what high.dat and everything beside it hold after.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "falldowns_run.h"
+#include "lock_wait.h"
 
 namespace {
 
@@ -79,9 +84,16 @@ std::string Listing(const fs::path& dir) {
   return text;
 }
 
+// A case this machine's file systems cannot make, and why.
+struct Unsupported {
+  std::string why;
+};
+
 // An access list on `path` that lets user `user` read and write it too, in
-// the form the kernel keeps it.
-bool GrantAccess(const fs::path& path, uid_t user) {
+// the form the kernel keeps it; for a folder, `list` may be the default
+// that its new files take.
+bool GrantAccess(const fs::path& path, uid_t user,
+                 const char* list_name = "system.posix_acl_access") {
   struct Entry {
     uint16_t tag, perm;
     uint32_t id;
@@ -95,7 +107,31 @@ bool GrantAccess(const fs::path& path, uid_t user) {
   list.entries[2] = {0x04, 4, ~0u};  // the group
   list.entries[3] = {0x10, 6, ~0u};  // the mask
   list.entries[4] = {0x20, 4, ~0u};  // others
-  return setxattr(path.c_str(), "system.posix_acl_access", &list, sizeof list, 0) == 0;
+  return setxattr(path.c_str(), list_name, &list, sizeof list, 0) == 0;
+}
+
+// File flags, as chattr sets them; Unsupported where the file system has none.
+void SetFlags(const fs::path& path, int flags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int now = 0;
+  const bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &now) == 0 &&
+                   (now |= flags, ioctl(fd, FS_IOC_SETFLAGS, &now) == 0);
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (!set) throw Unsupported{"no file flags here: " + std::string(std::strerror(error))};
+}
+
+int FlagsOf(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  if (fd >= 0) ioctl(fd, FS_IOC_GETFLAGS, &flags), close(fd);
+  return flags;
+}
+
+// A symbolic link at `link` to `target`, made by user `owner`.
+void PlantLink(const char* target, const fs::path& link, uid_t owner) {
+  fs::create_symlink(target, link);
+  ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << std::strerror(errno);
 }
 
 struct Case {
@@ -120,6 +156,17 @@ class HighScoreRun : public ::testing::Test {
     fs::permissions(scratch_.dir(), fs::perms::all);
   }
   void TearDown() override {
+    // An append-only folder would outlive the scratch folder.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(scratch_.dir(), error)) {
+      const int fd = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int flags = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL)) {
+        flags &= ~FS_APPEND_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) close(fd);
+    }
     for (const fs::path& disk : mounts_) umount(disk.c_str());
   }
 
@@ -171,6 +218,16 @@ TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
       EXPECT_EQ(status.st_uid, user);
       EXPECT_EQ(status.st_gid, user);
       EXPECT_EQ(status.st_mode & 07777, mode);
+    };
+  };
+  // A folder of root's with mode `mode`, where `nobody` made high.dat a
+  // link to a file of root's alone.
+  const auto planted_in = [](mode_t mode) {
+    return [mode](const fs::path& dir) {
+      WriteFile(dir / "victim", "secret\r\n");
+      Own(dir / "victim", kRoot, 0600);
+      PlantLink("victim", dir / "high.dat", kNobody);
+      Own(dir, kRoot, mode);
     };
   };
   const Case cases[] = {
@@ -312,6 +369,78 @@ TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
        kRoot, 101, std::nullopt, "", nullptr, std::nullopt, Case::kFewFiles, false},
       {"a file size limit", file(kOldScore), kRoot, 101, kOldScore, "high.dat", nullptr, 1,
        Case::kDisk, false},
+      {"a full disk, high.dat already holding the score to save",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", "57\r\n");
+         WriteFile(dir / "script.txt", "1 quit\n");
+         FillDisk(dir, false);
+       },
+       kRoot, 0, "57\r\n", "high.dat", nullptr, std::nullopt, Case::kSmallDisk, false},
+      // Another user's link in a folder others may write is never followed:
+      // it could lead to any file of the player's.
+      {"another user's link in a sticky folder", planted_in(01777), kRoot, 32, "secret\r\n",
+       "high.dat victim",
+       [&](const fs::path& dir) {
+         is_link_to("victim")(dir);
+         struct stat status;
+         ASSERT_EQ(stat((dir / "victim").c_str(), &status), 0);
+         EXPECT_EQ(status.st_mode & 07777, 0600u);
+       }},
+      {"another user's link in a group-writable folder", planted_in(02775), kRoot, 32, "secret\r\n",
+       "high.dat victim", is_link_to("victim")},
+      {"another user's link to no file yet, in a sticky folder",
+       [&](const fs::path& dir) {
+         PlantLink("made", dir / "high.dat", kNobody);
+         Own(dir, kRoot, 01777);
+       },
+       kRoot, 32, std::nullopt, "high.dat", is_link_to("made")},
+      {"the folder owner's link in a sticky folder",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "best", kOldScore);
+         PlantLink("best", dir / "high.dat", kNobody);
+         Own(dir, kNobody, 01777);
+       },
+       kRoot, 0, "57\r\n", "best high.dat", is_link_to("best")},
+      {"extended attributes of the player's",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         if (setxattr((dir / "high.dat").c_str(), "user.note", "mine", 4, 0) != 0)
+           throw Unsupported{"no extended attributes here"};
+       },
+       kRoot, 0, "57\r\n", "high.dat",
+       [](const fs::path& dir) {
+         char value[8] = {};
+         EXPECT_EQ(getxattr((dir / "high.dat").c_str(), "user.note", value, sizeof value), 4);
+         EXPECT_STREQ(value, "mine");
+       }},
+      {"file flags s and S",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         SetFlags(dir / "high.dat", FS_SECRM_FL | FS_SYNC_FL);
+       },
+       kRoot, 0, "57\r\n", "high.dat",
+       [](const fs::path& dir) {
+         EXPECT_EQ(FlagsOf(dir / "high.dat") & (FS_SECRM_FL | FS_SYNC_FL),
+                   FS_SECRM_FL | FS_SYNC_FL);
+       }},
+      {"a folder whose new files take an access list",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         if (!GrantAccess(dir, kNobody, "system.posix_acl_default"))
+           throw Unsupported{"no access lists here"};
+       },
+       kRoot, 0, "57\r\n", "high.dat",
+       [](const fs::path& dir) {
+         EXPECT_LT(getxattr((dir / "high.dat").c_str(), "system.posix_acl_access", nullptr, 0), 0)
+             << "high.dat took the folder's access list";
+       }},
+      {"an append-only folder",
+       [](const fs::path& dir) {
+         WriteFile(dir / "high.dat", kOldScore);
+         WriteFile(dir / "trace.txt", "");
+         SetFlags(dir, FS_APPEND_FL);
+       },
+       kRoot, 0, "57\r\n", "high.dat"},
   };
 
   std::vector<std::string> skipped;
@@ -326,7 +455,12 @@ TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
       skipped.push_back(std::string(c.what) + " (no small disk: " + std::strerror(errno) + ")");
       continue;
     }
-    c.make(*dir);
+    try {
+      c.make(*dir);
+    } catch (const Unsupported& unsupported) {
+      skipped.push_back(std::string(c.what) + " (" + unsupported.why + ")");
+      continue;
+    }
     falldowns_run::Run run;
     run.trace = c.trace;
     run.file_size = c.file_size;
@@ -356,25 +490,18 @@ TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
   if (!skipped.empty()) {
     std::string list;
     for (const std::string& what : skipped) list += "\n  " + what;
-    GTEST_SKIP() << "needs root (another user, or a small disk):" << list;
+    GTEST_SKIP() << "needs root (another user, or a small disk), or a file system that has it:"
+                 << list;
   }
 }
 
-// Whether some process waits for a lock on the file with inode `inode`.
-bool SomeoneWaitsFor(ino_t inode) {
-  const std::string text = ReadFile("/proc/locks");
-  const std::string mark = ":" + std::to_string(inode) + " ";
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-  return false;
-}
-
+// Waits until another process has the file `fd` open to save it, where it
+// waits for the hold on it.
 bool WaitForWaiter(int fd) {
   struct stat status;
   fstat(fd, &status);
   for (int i = 0; i < 2000; ++i) {
-    if (SomeoneWaitsFor(status.st_ino)) return true;
+    if (OpenForSaving(0, status.st_ino)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -432,6 +559,97 @@ TEST_F(HighScoreRun, ACopyEndingWhileAnotherSavesKeepsTheBetterScore) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(high), c.after);
     EXPECT_EQ(Listing(dir), "high.dat");
+  }
+}
+
+TEST_F(HighScoreRun, AnotherUsersHoldOnHighDatDelaysTheSaveOnly) {
+  // Anyone who may read high.dat may hold it. The save waits a moment,
+  // answering the player's signals meanwhile, then saves without the hold.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  const fs::path dir = scratch_.dir() / "held";
+  fs::create_directory(dir);
+  fs::copy_file(FALLDOWNS_PICTURE, dir / "fall.pic");
+  const fs::path high = dir / "high.dat";
+  WriteFile(high, kOldScore);
+  Own(high, kRoot, 0644);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(high.c_str(), O_RDONLY);
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 || fd < 0 ||
+        flock(fd, LOCK_SH) != 0 || write(ready[1], "h", 1) != 1)
+      _exit(125);
+    for (;;) pause();
+  }
+  char held = 0;
+  close(ready[1]);
+  ASSERT_EQ(read(ready[0], &held, 1), 1) << "the other user could not hold high.dat";
+  close(ready[0]);
+
+  falldowns_run::Run run;
+  bool came_to_save = false;
+  run.meanwhile = [&](pid_t pid) {
+    // A player who finds the game slow to end signals it again, twice.
+    struct stat status;
+    ASSERT_EQ(stat(high.c_str(), &status), 0);
+    for (int i = 0; i < 1000 && !came_to_save; ++i, usleep(10000))
+      came_to_save = OpenForSaving(pid, status.st_ino);
+    // (A moment apart: two of one signal pending at once are one.)
+    for (int i = 0; i < 2; ++i) usleep(200000), kill(pid, SIGTERM);
+  };
+  const Result result = RunFalldowns(dir, run);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(came_to_save);
+  EXPECT_EQ(result.signal, 0) << "a signal killed the waiting game: " << strsignal(result.signal);
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(ReadFile(high), "57\r\n");
+  EXPECT_EQ(Listing(dir), "high.dat");
+}
+
+TEST_F(HighScoreRun, FaultsOfTheDiskAtTheRenameAndTheFolderSync) {
+  // Faults no file system here makes at will, forced into the real
+  // program's calls by strace.
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI")) FAIL() << "strace is missing";
+    GTEST_SKIP() << "strace is missing";
+  }
+  struct Case {
+    const char* what;
+    const char* inject;
+    int code;
+    const char* err;  // a pattern
+  };
+  const Case cases[] = {
+      // The old file can take the new line where it lies.
+      {"the rename refused for want of room", "rename:error=ENOSPC", 0, ""},
+      // The new score is in the file; the folder may yet forget its name.
+      {"the folder's sync failing", "fsync:error=EIO:when=2", 74,
+       "falldowns: high\\.dat holds the best score, but its folder could not be synced .*"
+       "\\(exit code 74\\)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = scratch_.dir() / std::to_string(count_++);
+    fs::create_directory(dir);
+    fs::copy_file(FALLDOWNS_PICTURE, dir / "fall.pic");
+    WriteFile(dir / "high.dat", kOldScore);
+    WriteFile(dir / "script.txt", "1 quit\n");
+    const std::string command = "cd '" + dir.string() +
+                                "' && FALLDOWNS_HOST=headless FALLDOWNS_INPUT=script.txt "
+                                "strace -qq -o /dev/null -e inject=" +
+                                c.inject + " " FALLDOWNS_BINARY " >/dev/null 2>err.txt";
+    const int status = std::system(command.c_str());
+    if (ReadFile(dir / "err.txt").find("ptrace") != std::string::npos)
+      GTEST_SKIP() << "this machine lets no process be traced: " << ReadFile(dir / "err.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << ReadFile(dir / "err.txt");
+    EXPECT_TRUE(std::regex_match(ReadFile(dir / "err.txt"), std::regex(c.err)))
+        << ReadFile(dir / "err.txt");
+    EXPECT_EQ(ReadFile(dir / "high.dat"), "57\r\n");
+    EXPECT_EQ(Listing(dir), "err.txt high.dat");
   }
 }
 

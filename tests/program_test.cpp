@@ -246,6 +246,34 @@ TEST_F(Program, ASignalIgnoredAtTheStartStaysIgnored) {
   }
 }
 
+TEST_F(Program, ATraceThatCannotBeWrittenEndsWithAnInputOutputError) {
+  // The game plays and saves as ever; what a test would read of it is lost,
+  // and the exit code says so.
+  Picture(64000);
+  const Result result = Run({}, "1 quit\n", {{"FALLDOWNS_TRACE", "/dev/full"}});
+  EXPECT_EQ(result.code, 74);
+  EXPECT_EQ(result.err,
+            "falldowns: cannot write /dev/full: No space left on device (exit code 74)\n");
+  EXPECT_EQ(ReadFile(dir_ / "high.dat"), "0\r\n");
+}
+
+TEST_F(Program, AScriptThroughAPipeIsRead) {
+  // As a shell's <(...) hands it over: the quit at 2 s ends the run long
+  // before the idle limit would.
+  Picture(64000);
+  const std::string command = "cd '" + dir_.string() +
+                              "' && FALLDOWNS_HOST=headless FALLDOWNS_IDLE_LIMIT=1000000 "
+                              "FALLDOWNS_TRACE=trace.txt FALLDOWNS_INPUT=<(printf '2 quit\\n') "
+                              "exec " FALLDOWNS_BINARY;
+  EXPECT_EQ(std::system(("bash -c \"" + command + "\"").c_str()), 0);
+  EXPECT_EQ(ReadFile(dir_ / "high.dat"), "0\r\n");
+  std::istringstream trace(ReadFile(dir_ / "trace.txt"));
+  std::string line, last;
+  while (std::getline(trace, line)) last = line;
+  ASSERT_FALSE(last.empty());
+  EXPECT_LT(std::stod(last), 10) << "the script's quit was not read: " << last;
+}
+
 // The process in `dir` running the game, found by its folder and program.
 pid_t GameIn(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -320,6 +348,23 @@ TEST_F(Program, BadHostSettingsStopTheProgramBeforeItStarts) {
        {{"FALLDOWNS_INPUT", "none.txt"}},
        "",
        "falldowns: cannot read none\\.txt: No such file or directory\n"},
+      // A script is a file, or a pipe that someone writes, of a sane size.
+      {"a script from an endless device",
+       {{"FALLDOWNS_INPUT", "/dev/zero"}},
+       "",
+       "falldowns: cannot read /dev/zero: not a file or a pipe, so no script\n"},
+      {"a script that is a folder",
+       {{"FALLDOWNS_INPUT", "."}},
+       "",
+       "falldowns: cannot read \\.: not a file or a pipe, so no script\n"},
+      {"a script from a FIFO nobody writes",
+       {{"FALLDOWNS_INPUT", "unwritten"}},
+       "",
+       "falldowns: cannot read unwritten: nothing came through the pipe in 5 s\n"},
+      {"a script of 17 MB",
+       {{"FALLDOWNS_INPUT", "huge.txt"}},
+       "",
+       "falldowns: cannot read huge\\.txt: a script is at most 16 MB\n"},
       {"trace not writable",
        {{"FALLDOWNS_TRACE", "no/such/dir/trace.txt"}},
        "1 quit\n",
@@ -361,6 +406,8 @@ TEST_F(Program, BadHostSettingsStopTheProgramBeforeItStarts) {
        "falldowns: FALLDOWNS_BACKGROUND must be stand or run, not 'pause'\n"},
   };
   Picture(64000);
+  ASSERT_EQ(mkfifo((dir_ / "unwritten").c_str(), 0600), 0);
+  WriteFile(dir_ / "huge.txt", std::string(17 << 20, '#'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(dir_ / "trace.txt");
