@@ -69,6 +69,44 @@ play "$LAUNCHER" "$DATA" || fail "second game: exit code $?: $(cat "$WORK/out")"
 [ "$(tr -d '\r' <"$DATA/falldowns/high.dat")" = 42 ] || fail "the best score was lost"
 cmp -s "$BUILD/fall.pic" "$DATA/falldowns/fall.pic" || fail "the damaged picture was kept"
 
+# The copy's name beside fall.pic is no fixed one: a link or a FIFO planted
+# at fall.pic.PID (the launcher's own PID, which exec keeps) is left alone.
+# Whatever stands at fall.pic is replaced by the picture, but a folder.
+echo mine >"$WORK/victim"
+mkdir "$WORK/elsewhere"
+cases=(
+  "ln -s $WORK/victim \$PLACE/fall.pic.\$\$|a link planted at fall.pic.PID"
+  "mkfifo \$PLACE/fall.pic.\$\$|a FIFO planted at fall.pic.PID"
+  "ln -sfn $WORK/victim \$PLACE/fall.pic|fall.pic a link to another file"
+  "ln -sfn $WORK/elsewhere \$PLACE/fall.pic|fall.pic a link to a folder"
+  "rm -f \$PLACE/fall.pic; mkfifo \$PLACE/fall.pic|fall.pic a FIFO"
+)
+# play_planting COMMAND: a game through the launcher, COMMAND run first by
+# the shell that then becomes the launcher, with $PLACE the game's folder.
+play_planting() {
+  PLACE=$DATA/falldowns XDG_DATA_HOME=$DATA FALLDOWNS_HOST=headless FALLDOWNS_INPUT="$WORK/script" \
+    timeout 20 bash -c "$1; exec \"\$0\"" "$LAUNCHER" >"$WORK/out" 2>&1
+}
+for case in "${cases[@]}"; do
+  plant=${case%%|*} what=${case#*|}
+  rm -rf "$DATA/falldowns/fall.pic" "$DATA/falldowns/fall.pic".*
+  play_planting "$plant" || fail "$what: exit code $?: $(cat "$WORK/out")"
+  [ "$(cat "$WORK/victim")" = mine ] || fail "$what: the file it led to was overwritten"
+  [ -z "$(ls -A "$WORK/elsewhere")" ] || fail "$what: the picture went into the folder it led to"
+  [ -f "$DATA/falldowns/fall.pic" ] && [ ! -L "$DATA/falldowns/fall.pic" ] &&
+    cmp -s "$BUILD/fall.pic" "$DATA/falldowns/fall.pic" || fail "$what: fall.pic is not the picture"
+  echo "$what: the game played, nothing else touched"
+done
+rm -rf "$DATA/falldowns/fall.pic" "$DATA/falldowns/fall.pic".*
+mkdir "$DATA/falldowns/fall.pic"
+code=0
+play "$LAUNCHER" "$DATA" || code=$?
+[ $code -eq 73 ] && grep -q "^falldowns: $DATA/falldowns/fall.pic is a folder" "$WORK/out" ||
+  fail "fall.pic a folder: exit code $code, '$(cat "$WORK/out")'"
+[ -z "$(ls -A "$DATA/falldowns/fall.pic")" ] || fail "fall.pic a folder: the picture went into it"
+rmdir "$DATA/falldowns/fall.pic"
+echo "fall.pic a folder: $(cat "$WORK/out")"
+
 # Without XDG_DATA_HOME the folder is under HOME; a relative XDG_DATA_HOME
 # is ignored, as the XDG base directory rules ask.
 (cd "$WORK" && env -u XDG_DATA_HOME HOME="$WORK/home" FALLDOWNS_HOST=headless \
