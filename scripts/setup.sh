@@ -82,8 +82,9 @@ TEST_PACKAGES+=(valgrind clang-16 libclang-rt-16-dev)
 TEST_PACKAGES+=(libxtst-dev libxdamage-dev)
 # The page's tests drive Debian's chromium, firefox-esr and WebKitGTK (its
 # WebKitWebDriver, in a virtual X server), through the drivers npm brings
-# into the build; their sound goes to a PulseAudio server of the test's own.
-TEST_PACKAGES+=(chromium firefox-esr webkit2gtk-driver pulseaudio pulseaudio-utils)
+# into the build (WebKitGTK draws with Mesa); their sound goes to a
+# PulseAudio server of the test's own.
+TEST_PACKAGES+=(chromium firefox-esr webkit2gtk-driver libgl1-mesa-dri pulseaudio pulseaudio-utils)
 # The window's sound through a PipeWire of the test's own, restarted under
 # it: the server, its session manager and PulseAudio server, its tools, and
 # the session bus the session manager needs.
