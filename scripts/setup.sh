@@ -83,8 +83,9 @@ TEST_PACKAGES+=(libxtst-dev libxdamage-dev)
 # The page's tests drive Debian's chromium, firefox-esr and WebKitGTK (its
 # WebKitWebDriver, in a virtual X server), through the drivers npm brings
 # into the build (WebKitGTK draws with Mesa); their sound goes to a
-# PulseAudio server of the test's own.
-TEST_PACKAGES+=(chromium firefox-esr webkit2gtk-driver libgl1-mesa-dri pulseaudio pulseaudio-utils)
+# PipeWire of the test's own, recorded through its PulseAudio server.
+TEST_PACKAGES+=(chromium firefox-esr webkit2gtk-driver libgl1-mesa-dri)
+TEST_PACKAGES+=(pipewire pipewire-bin wireplumber pipewire-pulse dbus-daemon pulseaudio-utils)
 # The window's sound through a PipeWire of the test's own, restarted under
 # it: the server, its session manager and PulseAudio server, its tools, and
 # the session bus the session manager needs.
