@@ -224,20 +224,16 @@ function minibrowser() {
 }
 
 // What each engine offers a test: `touch`, a finger's taps; `cdp`,
-// chromium's own protocol; `close-runs-on`, a closed tab that runs the
-// page's last event to its end (firefox's, closed through BiDi, ends the
-// page within the game's run to its end, now and then: the round in play
-// is lost there).
+// chromium's own protocol.
 export const kEngines = {
-  chromium: { launch: chromiumBrowser, offers: ['touch', 'cdp', 'close-runs-on'] },
+  chromium: { launch: chromiumBrowser, offers: ['touch', 'cdp'] },
   firefox: { launch: firefoxBrowser, offers: ['touch'] },
-  webkit: { launch: webkitBrowser, offers: ['close-runs-on'] },
+  webkit: { launch: webkitBrowser, offers: [] },
 };
 
 export const kLacks = {
   touch: 'WebKitWebDriver carries out a touch action as a mouse\'s',
   cdp: 'only chromium\'s own protocol reaches into the browser for this',
-  'close-runs-on': 'a tab closed through WebDriver BiDi may end before the game has run to its end',
 };
 
 export { sleep };

@@ -9,8 +9,7 @@ const { test } = h;
 
 const web = h.usePage();
 
-test('a tab closed mid-round counts the round in play, as a closed window does', { needs: ['close-runs-on'] },
-     async () => {
+test('a tab closed mid-round counts the round in play, as a closed window does', async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await h.openGame(context);
   await h.startRound(page);
