@@ -17,70 +17,13 @@ for tool in pipewire wireplumber pipewire-pulse pw-record pw-cli pw-link pactl d
 done
 start_xvfb
 
-# The server's sockets, settings, state and session bus (which wireplumber
-# needs) are the test's alone, and wireplumber looks for no sound card,
-# camera or headset of the computer's.
+source "$(dirname "$0")/sound_server.bash"
 SERVER=$WORK/server
-mkdir -p "$SERVER/config/pipewire/pipewire.conf.d" "$SERVER/config/wireplumber/main.lua.d" \
-  "$SERVER/config/wireplumber/bluetooth.lua.d" "$SERVER/state"
-mkdir -m 700 "$SERVER/runtime"
-export XDG_RUNTIME_DIR=$SERVER/runtime XDG_CONFIG_HOME=$SERVER/config XDG_STATE_HOME=$SERVER/state
-unset PULSE_SERVER PIPEWIRE_REMOTE
-# While the server is away, PulseAudio's library would start a server of
-# its own in its place.
-export PULSE_CLIENTCONFIG=$SERVER/client.conf
-echo 'autospawn = no' >"$PULSE_CLIENTCONFIG"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$SERVER/runtime/bus
-dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$SERVER/bus.log" 2>&1 &
-ALSO+=($!)
-for i in $(seq 50); do
-  [ -S "$SERVER/runtime/bus" ] && break
-  sleep 0.1
-done
-cat >"$SERVER/config/pipewire/pipewire.conf.d/sink.conf" <<'EOF'
-context.objects = [
-  { factory = adapter
-    args = {
-      factory.name = support.null-audio-sink
-      node.name = falldowns-test-sink
-      media.class = Audio/Sink
-      audio.position = [ MONO ]
-      audio.rate = 48000
-    }
-  }
-]
-EOF
-printf 'alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n' \
-  >"$SERVER/config/wireplumber/main.lua.d/51-test-only.lua"
-echo 'bluez_monitor.enabled = false' >"$SERVER/config/wireplumber/bluetooth.lua.d/51-test-only.lua"
-
-SERVER_PIDS=()
+sound_server_prepare "$SERVER" falldowns-test-sink
+ALSO+=("$SOUND_SERVER_BUS")
 start_server() {
-  pipewire >>"$SERVER/log" 2>&1 &
-  SERVER_PIDS=($!)
-  local i
-  for i in $(seq 50); do
-    [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
-    sleep 0.1
-  done
-  wireplumber >>"$SERVER/log" 2>&1 &
-  SERVER_PIDS+=($!)
-  pipewire-pulse >>"$SERVER/log" 2>&1 &
-  SERVER_PIDS+=($!)
-  ALSO+=("${SERVER_PIDS[@]}")
-  # Without wireplumber no stream is ever linked, and SDL's pipewire
-  # driver waits for that.
-  for i in $(seq 100); do
-    kill -0 "${SERVER_PIDS[@]}" 2>/dev/null || break
-    pactl list short sinks 2>/dev/null | grep -q falldowns-test-sink &&
-      pw-cli ls Client 2>/dev/null | grep -q 'application.name = "WirePlumber"' && return 0
-    sleep 0.1
-  done
-  fail "the sound server did not start: $(tail -5 "$SERVER/log")"
-}
-stop_server() {
-  kill "${SERVER_PIDS[@]}" 2>/dev/null
-  wait "${SERVER_PIDS[@]}" 2>/dev/null
+  sound_server_start
+  ALSO+=("${SOUND_SERVER_PIDS[@]}")
 }
 
 # stream_props: the game's stream as the mixer sees it (the one game's,
@@ -161,7 +104,7 @@ for case in "${cases[@]}"; do
     done
   fi
   [ "$where" = round ] && hold e && sleep 1
-  stop_server
+  sound_server_stop
   sleep 3
   start_server
   if [ "$where" = round ]; then

@@ -25,6 +25,23 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The keys a test names (playwright's names) in each driver's words.
 const kKeyWords = { Space: ' ' };
 
+// A page of playwright's or puppeteer's, whose calls are much the same:
+// `word` names a key in the driver's words, `shot` are the screenshot's
+// options.
+function ownPage(page, { timeout, word = (key) => key, shot = {} }) {
+  return {
+    native: page,
+    goto: (url) => page.goto(url, { timeout }),
+    reload: () => page.reload({ timeout }),
+    close: () => page.close({ runBeforeUnload: true }),
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    screenshot: () => page.screenshot(shot),
+    keyboard: { down: (key) => page.keyboard.down(word(key)), up: (key) => page.keyboard.up(word(key)) },
+    tap: (x, y) => page.touchscreen.tap(x, y),
+    click: (x, y) => page.mouse.click(x, y),
+  };
+}
+
 // ---- chromium, through playwright-core -------------------------------------
 
 async function chromiumBrowser({ timeout }) {
@@ -48,17 +65,7 @@ async function chromiumBrowser({ timeout }) {
         native: context,
         async newPage() {
           const page = await context.newPage();
-          return {
-            native: page,
-            goto: (url) => page.goto(url, { timeout }),
-            reload: () => page.reload({ timeout }),
-            close: () => page.close({ runBeforeUnload: true }),
-            evaluate: (fn, arg) => page.evaluate(fn, arg),
-            screenshot: () => page.screenshot({ animations: 'allow', caret: 'initial' }),
-            keyboard: { down: (key) => page.keyboard.down(key), up: (key) => page.keyboard.up(key) },
-            tap: (x, y) => page.touchscreen.tap(x, y),
-            click: (x, y) => page.mouse.click(x, y),
-          };
+          return ownPage(page, { timeout, shot: { animations: 'allow', caret: 'initial' } });
         },
         close: () => context.close(),
       };
@@ -103,18 +110,7 @@ async function firefoxBrowser({ timeout }) {
           page.setDefaultTimeout(timeout);
           const { viewport, deviceScaleFactor = 1, isMobile = false, hasTouch = false } = device;
           await page.setViewport({ ...viewport, deviceScaleFactor, isMobile, hasTouch });
-          const word = (key) => kKeyWords[key] ?? key;
-          return {
-            native: page,
-            goto: (url) => page.goto(url, { timeout }),
-            reload: () => page.reload({ timeout }),
-            close: () => page.close({ runBeforeUnload: true }),
-            evaluate: (fn, arg) => page.evaluate(fn, arg),
-            screenshot: () => page.screenshot(),
-            keyboard: { down: (key) => page.keyboard.down(word(key)), up: (key) => page.keyboard.up(word(key)) },
-            tap: (x, y) => page.touchscreen.tap(x, y),
-            click: (x, y) => page.mouse.click(x, y),
-          };
+          return ownPage(page, { timeout, word: (key) => kKeyWords[key] ?? key });
         },
         close: () => context.close(),
       };

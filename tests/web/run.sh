@@ -57,68 +57,18 @@ webkit)
 *) fail "unknown engine '$ENGINE' (chromium, firefox or webkit)" ;;
 esac
 
-# The browser's sound goes to a sound server of the test's own, PipeWire
-# with its session manager and its PulseAudio server, and one null sink,
-# whose monitor a test may record: without one, firefox's audio never
-# starts here. Its sockets, settings, state and session bus are the
-# test's alone, and it looks for no sound card of the computer's.
-for tool in pipewire wireplumber pipewire-pulse dbus-daemon pactl parec; do
+# The browser's sound goes to a PipeWire of the test's own
+# (sound_server.bash), whose null sink's monitor a test may record: without
+# one, firefox's audio never starts here.
+for tool in pipewire wireplumber pipewire-pulse pw-cli dbus-daemon pactl parec; do
   command -v $tool >/dev/null ||
     missing "$tool is not installed (Debian's pipewire, wireplumber, pipewire-pulse, dbus-daemon, pulseaudio-utils)"
 done
+source "$(dirname "$0")/../sound_server.bash"
 SOUND=$(mktemp -d)
-PIDS=()
-trap 'kill ${PIDS[*]} ${XVFB:-} 2>/dev/null; rm -rf "$SOUND" ${WORK:+"$WORK"}' EXIT
-mkdir -p "$SOUND/config/pipewire/pipewire.conf.d" "$SOUND/config/wireplumber/main.lua.d" \
-  "$SOUND/config/wireplumber/bluetooth.lua.d" "$SOUND/state"
-mkdir -m 700 "$SOUND/runtime"
-export XDG_RUNTIME_DIR=$SOUND/runtime XDG_CONFIG_HOME=$SOUND/config XDG_STATE_HOME=$SOUND/state
-unset PULSE_SERVER PIPEWIRE_REMOTE
-# No PulseAudio of the computer's starts in its place.
-export PULSE_CLIENTCONFIG=$SOUND/client.conf
-echo 'autospawn = no' >"$PULSE_CLIENTCONFIG"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$SOUND/runtime/bus
-dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$SOUND/bus.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do
-  [ -S "$SOUND/runtime/bus" ] && break
-  sleep 0.1
-done
-cat >"$SOUND/config/pipewire/pipewire.conf.d/sink.conf" <<'EOF'
-context.objects = [
-  { factory = adapter
-    args = {
-      factory.name = support.null-audio-sink
-      node.name = falldowns
-      media.class = Audio/Sink
-      audio.position = [ MONO ]
-      audio.rate = 48000
-    }
-  }
-]
-EOF
-printf 'alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n' \
-  >"$SOUND/config/wireplumber/main.lua.d/51-test-only.lua"
-echo 'bluez_monitor.enabled = false' >"$SOUND/config/wireplumber/bluetooth.lua.d/51-test-only.lua"
-pipewire >>"$SOUND/log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do
-  [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
-  sleep 0.1
-done
-wireplumber >>"$SOUND/log" 2>&1 &
-PIDS+=($!)
-pipewire-pulse >>"$SOUND/log" 2>&1 &
-PIDS+=($!)
-started=
-for _ in $(seq 100); do
-  kill -0 "${PIDS[@]}" 2>/dev/null || break
-  # Asked only once its socket is there: pactl would make the folder first.
-  [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && pactl list short sinks 2>/dev/null | grep -q falldowns &&
-    started=1 && break
-  sleep 0.1
-done
-[ -n "$started" ] || fail "the sound server did not start: $(tail -5 "$SOUND/log")"
+trap 'kill ${SOUND_SERVER_PIDS[*]} ${SOUND_SERVER_BUS:-} ${XVFB:-} 2>/dev/null; rm -rf "$SOUND" ${WORK:+"$WORK"}' EXIT
+sound_server_prepare "$SOUND" falldowns
+sound_server_start
 
 export FALLDOWNS_ENGINE=$ENGINE
 node --test "$2"
