@@ -75,7 +75,8 @@ FUZZ_CXX=clang++-16
 # What playing needs; the tests and benchmarks need the rest.
 GAME_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev x11-utils
-  strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston x11-xkb-utils lintian)
+  strace dpkg-dev appstream desktop-file-utils python3-numpy openbox weston x11-xkb-utils lintian
+  e2fsprogs)
 # The fuzz targets' clang, and valgrind for the headless runs.
 TEST_PACKAGES+=(valgrind clang-16 libclang-rt-16-dev)
 # Keys pressed through XTest, their pictures seen through XDamage.

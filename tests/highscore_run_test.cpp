@@ -143,7 +143,9 @@ struct Case {
   std::string listing = "high.dat";  // the folder after, but for the game's own files
   std::function<void(const fs::path&)> check = nullptr;  // anything more to hold after
   std::optional<rlim_t> file_size = std::nullopt;
-  enum Disk { kDisk, kSmallDisk, kFewFiles } disk = kDisk;
+  // kExt4: a disk image of ext4, which keeps file flags wherever the
+  // test's own disk may not (tmpfs keeps only some).
+  enum Disk { kDisk, kSmallDisk, kFewFiles, kExt4 } disk = kDisk;
   bool trace = true;        // off where the folder cannot take the trace
   bool needs_root = false;  // to give a file to another user
 };
@@ -182,10 +184,22 @@ class HighScoreRun : public ::testing::Test {
           return std::nullopt;
         namespace_ = true;
       }
-      const char* options =
-          c.disk == Case::kSmallDisk ? "size=128k,mode=777" : "nr_inodes=8,mode=777";
-      if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0) return std::nullopt;
+      if (c.disk == Case::kExt4) {
+        const std::string image = dir.string() + ".img";
+        const std::string command = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -F '" + image +
+                                    "' && mount -o loop '" + image + "' '" + dir.string() +
+                                    "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+          errno = ENODEV;  // no loop device here
+          return std::nullopt;
+        }
+      } else {
+        const char* options =
+            c.disk == Case::kSmallDisk ? "size=128k,mode=777" : "nr_inodes=8,mode=777";
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0) return std::nullopt;
+      }
       mounts_.push_back(dir);
+      fs::remove_all(dir / "lost+found");
     }
     fs::permissions(dir, fs::perms::all);
     fs::copy_file(FALLDOWNS_PICTURE, dir / "fall.pic");
@@ -422,7 +436,8 @@ TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
        [](const fs::path& dir) {
          EXPECT_EQ(FlagsOf(dir / "high.dat") & (FS_SECRM_FL | FS_SYNC_FL),
                    FS_SECRM_FL | FS_SYNC_FL);
-       }},
+       },
+       std::nullopt, Case::kExt4},
       {"a folder whose new files take an access list",
        [](const fs::path& dir) {
          WriteFile(dir / "high.dat", kOldScore);
@@ -440,7 +455,7 @@ TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
          WriteFile(dir / "trace.txt", "");
          SetFlags(dir, FS_APPEND_FL);
        },
-       kRoot, 0, "57\r\n", "high.dat"},
+       kRoot, 0, "57\r\n", "high.dat", nullptr, std::nullopt, Case::kExt4},
   };
 
   std::vector<std::string> skipped;
@@ -452,7 +467,8 @@ TEST_F(HighScoreRun, EveryKindOfHighDatEndsAsDesigned) {
     }
     const std::optional<fs::path> dir = Folder(c);
     if (!dir) {
-      skipped.push_back(std::string(c.what) + " (no small disk: " + std::strerror(errno) + ")");
+      skipped.push_back(std::string(c.what) + " (no disk of its own: " + std::strerror(errno) +
+                        ")");
       continue;
     }
     try {
