@@ -130,5 +130,49 @@ class CueTest(unittest.TestCase):
         self.assertIsNone(figures.cue_accuracy([(0.5, 238), (0.55, 0)], np.zeros(48000, "<i2")))
 
 
+class SinkTest(unittest.TestCase):
+    """Cues recorded from a sink: the log's machine times set on the steady
+    clock by its start and retraces, the recording's samples by when its
+    pieces arrived."""
+
+    START = 100.0  # the log's zero on the steady clock
+    RATE = figures.AUDIO_RATE
+
+    def run_case(self, leads_ms, late_retraces_ms=0.3):
+        # Retraces woken a little late; cues every half second.
+        lines = [f"start {self.START:.6f}"]
+        for i in range(int(6 / FRAME)):
+            machine = i * FRAME
+            lines.append(f"retrace {machine:.6f} {machine + late_retraces_ms / 1000 + (i % 3) * 1e-4:.6f} 0")
+        changes = []
+        for k, lead in enumerate(leads_ms):
+            at = 0.5 + 0.5 * k
+            changes.append((at, lead))
+            lines += [f"speaker {at:.6f} 238", f"speaker {at + 0.05:.6f} 0"]
+        text = "\n".join(lines) + "\n"
+        # The recording began at steady 99.9; its pieces of 256 samples
+        # arrived as they were complete, or a little after.
+        begin = self.START - 0.1
+        samples = np.zeros(int(8 * self.RATE), "<i2")
+        for at, lead in changes:
+            first = int((self.START + at + late_retraces_ms / 1000 + lead / 1000 - begin) * self.RATE)
+            samples[first:first + int(0.05 * self.RATE)] = square(5000, 0.05)
+        ends = np.arange(256, len(samples), 256)
+        arrivals = np.column_stack((begin + ends / self.RATE + (ends % 768 == 0) * 0.002, ends))
+        return figures.sink_leads(text, samples, arrivals)
+
+    def test_each_cue_is_found_at_its_lead_and_one_late_cue_stands_out(self):
+        leads, errors = self.run_case([15, 15, 15, 15, 21, 15, 15])
+        self.assertEqual(len(leads), 7)
+        for got, wanted in zip(leads, [15, 15, 15, 15, 21, 15, 15]):
+            self.assertAlmostEqual(got * 1000, wanted, delta=0.1)
+        self.assertAlmostEqual(max(errors) * 1000, 6, delta=0.2)
+
+    def test_a_log_without_its_start_gives_no_figures(self):
+        leads, errors = figures.sink_leads("retrace 0.1 0.1 0\nspeaker 0.5 238\nspeaker 0.6 0\n",
+                                           square(5000, 1), np.array([[1.0, 256], [1.1, 512], [1.2, 768]]))
+        self.assertEqual((leads, errors), ([], []))
+
+
 if __name__ == "__main__":
     unittest.main()
