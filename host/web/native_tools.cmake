@@ -6,7 +6,8 @@ include(ExternalProject)
 
 set(FALLDOWNS_NATIVE_DIR ${CMAKE_BINARY_DIR}/native)
 set(FALLDOWNS_NATIVE_PICTURE ${FALLDOWNS_NATIVE_DIR}/fall.pic)
-set(FALLDOWNS_NATIVE_ICONS)
+set(FALLDOWNS_NATIVE_ICONS ${FALLDOWNS_NATIVE_DIR}/icons/falldowns.ico
+    ${FALLDOWNS_NATIVE_DIR}/generated/window_icon.h)
 foreach(size 32 192 256 512 maskable-512)
   list(APPEND FALLDOWNS_NATIVE_ICONS ${FALLDOWNS_NATIVE_DIR}/icons/icon-${size}.png)
 endforeach()
