@@ -2,11 +2,6 @@
 // environment, so that the command line stays the game's own:
 // FALLDOWNS_HOST=sdl (the default) opens a window, FALLDOWNS_HOST=headless
 // runs the test harness. Each host reads its own settings (settings.h).
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,6 +12,7 @@
 #include "host/headless/headless.h"
 #include "host/quit_signals.h"
 #include "host/settings.h"
+#include "host/system.h"
 #ifdef FALLDOWNS_WITH_SDL
 #include "host/sdl/sdl_host.h"
 #endif
@@ -33,27 +29,8 @@ int NoMemoryToStart() {
   return kExitNoMemory;
 }
 
-// The terminal's three files, whatever the game was started with. A closed
-// one is opened on /dev/null, so that the first file the game opens does not
-// take its number and get the game's line written into it. A reader that
-// has gone away is no reason to end: the line is lost, the exit code still
-// tells.
-void KeepStandardFiles() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      close(null);
-    }
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) try {
-  KeepStandardFiles();
+// The program, between the system's start and end.
+int Play(int argc, char** argv) try {
   // With no heap at all even the report of a failed allocation would fail.
   void* probe = std::malloc(kHeapProbe);
   if (!probe) return NoMemoryToStart();
@@ -77,4 +54,11 @@ int main(int argc, char** argv) try {
 #endif
 } catch (const std::bad_alloc&) {
   return NoMemoryToStart();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartOnSystem();
+  return EndOnSystem(Play(argc, argv));
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <thread>
 
 void WakeOnTime() {
   // On time to the microsecond, not to the kernel's default slack of 50 us.
@@ -26,4 +27,8 @@ void WakeOnTime() {
   attr.sched_nice = getpriority(PRIO_PROCESS, 0);
   attr.sched_runtime = 100000;  // ns: the shortest slice the kernel grants
   syscall(SYS_sched_setattr, 0, &attr, 0U);
+}
+
+void SleepUntil(std::chrono::steady_clock::time_point when) {
+  std::this_thread::sleep_until(when);
 }

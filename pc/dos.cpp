@@ -1,16 +1,10 @@
 #include "pc/dos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <new>
 
-#include "pc/posix_file.h"
+#include "pc/system_file.h"
 #include "pc/whole_file.h"
 
 static std::string CommandTail;
@@ -22,9 +16,8 @@ constexpr int kHandleCount = 20;
 
 struct DosFile {
   bool used = false;
-  int fd = -1;
-  bool written = false;
-  WholeFile whole;  // open instead of `fd` for a file opened to be replaced whole
+  SystemFile plain;
+  WholeFile whole;  // open instead of `plain` for a file opened to be replaced whole
 };
 static DosFile Files[kHandleCount];
 
@@ -40,7 +33,7 @@ static DosBlock Blocks[kBlockCount];
 
 static void CloseAll() {
   for (DosFile& file : Files) {
-    if (file.fd >= 0) close(file.fd);
+    if (file.plain.IsOpen()) file.plain.Close();
     if (file.whole.IsOpen()) file.whole.Close();
     file = DosFile{};
   }
@@ -58,37 +51,7 @@ void DosReset(const std::string& command_tail) {
   CommandTail = command_tail;
   DosFreeMemory = kConventionalFree;
   DosReplaceUnsynced = false;
-  // A file size limit then shows as a short write, as a full disk does,
-  // instead of ending the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-uint16_t DosErrorFromErrno(int error, uint16_t fault) {
-  switch (error) {
-    case ENOENT:
-      return kDosFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kDosTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY:
-    case EEXIST:
-    case ENXIO:  // a pipe with no reader, or a socket: no file
-      return kDosAccessDenied;
-    case EBADF:
-      return kDosInvalidHandle;
-    case ENOMEM:
-      return kDosNotEnoughMemory;
-    case EIO:
-      return fault;
-  }
-  return kDosGeneralFailure;
+  SystemFilesStart();
 }
 
 static DosFile* FileOf(uint16_t handle) {
@@ -105,26 +68,16 @@ static uint16_t Attach(DosFile file, uint16_t& handle) {
       return kDosOk;
     }
   }
-  if (file.fd >= 0) close(file.fd);
+  if (file.plain.IsOpen()) file.plain.Close();
   if (file.whole.IsOpen()) file.whole.Close();
   return kDosTooManyOpenFiles;
 }
 
-static uint16_t OpenFile(const char* name, int flags, bool written, uint16_t& handle) {
-  const int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, kDosGeneralFailure);
-  struct stat status;
-  if (!OrdinaryFile(fd, status)) return kDosAccessDenied;
-  DosFile file;
-  file.fd = fd;
-  file.written = written;
-  return Attach(std::move(file), handle);
-}
-
 uint16_t DosOpen(const char* name, uint8_t mode, uint16_t& handle) {
-  static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if (mode > kDosOpenReadWrite) return 12;  // invalid access code
-  return OpenFile(name, kFlags[mode], mode != kDosOpenRead, handle);
+  DosFile file;
+  if (const uint16_t error = file.plain.Open(name, mode)) return error;
+  return Attach(std::move(file), handle);
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
@@ -132,8 +85,7 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
   DosFile* file = FileOf(handle);
   if (!file) return kDosInvalidHandle;
   if (file->whole.IsOpen()) return file->whole.Read(buffer, count, done);
-  const int fault = ReadOn(file->fd, buffer, count, done);
-  return fault ? DosErrorFromErrno(fault, kDosReadFault) : uint16_t(kDosOk);
+  return file->plain.Read(buffer, count, done);
 }
 
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
@@ -141,35 +93,15 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t&
   DosFile* file = FileOf(handle);
   if (!file) return kDosInvalidHandle;
   if (file->whole.IsOpen()) return kDosAccessDenied;  // replaced whole, never in pieces
-  while (done < count) {
-    const ssize_t n = write(file->fd, static_cast<const uint8_t*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    // A full disk (or a file size limit) is no error on DOS: the write
-    // just stores fewer bytes than asked.
-    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
-    if (n < 0) return DosErrorFromErrno(errno, kDosWriteFault);
-    done = uint16_t(done + n);
-  }
-  return kDosOk;
+  return file->plain.Write(buffer, count, done);
 }
 
 uint16_t DosClose(uint16_t handle) {
   DosFile* file = FileOf(handle);
   if (!file) return kDosInvalidHandle;
-  if (file->whole.IsOpen()) {
-    const uint16_t error = file->whole.Close();
-    *file = DosFile{};
-    return error;
-  }
-  // Closing commits a written file to the disk, so a score saved is a
-  // score kept.
-  int error = 0;
-  if (file->fd >= 0) {
-    if (file->written && fsync(file->fd) != 0 && errno != EINVAL) error = errno;
-    if (close(file->fd) != 0 && !error) error = errno;
-  }
+  const uint16_t error = file->whole.IsOpen() ? file->whole.Close() : file->plain.Close();
   *file = DosFile{};
-  return error ? DosErrorFromErrno(error, kDosWriteFault) : uint16_t(kDosOk);
+  return error;
 }
 
 uint16_t DosOpenToReplace(const char* name, uint16_t& handle) {

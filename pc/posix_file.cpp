@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "pc/dos_error.h"
+
 bool OrdinaryFile(int fd, struct stat& status) {
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
@@ -68,4 +70,32 @@ int RewriteInPlace(int fd, bool readable, const void* buffer, uint32_t count, ui
     done = 0;
   }
   return fault;
+}
+
+uint16_t DosErrorFromErrno(int error, uint16_t fault) {
+  switch (error) {
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EEXIST:
+    case ENXIO:  // a pipe with no reader, or a socket: no file
+      return kDosAccessDenied;
+    case EBADF:
+      return kDosInvalidHandle;
+    case ENOMEM:
+      return kDosNotEnoughMemory;
+    case EIO:
+      return fault;
+  }
+  return kDosGeneralFailure;
 }

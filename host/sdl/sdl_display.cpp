@@ -1,7 +1,9 @@
 #include "host/sdl/sdl_display.h"
 
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstring>

@@ -125,7 +125,7 @@ class SdlHost final : public Host {
         if (keys_.front().time <= now) break;
         wake = std::min(wake, keys_.front().time);
       }
-      std::this_thread::sleep_until(WallTime(wake));
+      SleepUntil(WallTime(wake));
       now = Now();
       if (now + kPumpSlack >= pump_at) {
         const size_t queued = keys_.size();
@@ -270,6 +270,9 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   NameSdlApp();
+  // Our main() is the program's own, not SDL's (SDL2main): Windows's SDL
+  // asks to be told so.
+  SDL_SetMainReady();
   int started;
   {
     const QuietStderr quiet;
