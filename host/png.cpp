@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "host/frame_present.h"
 
@@ -44,8 +45,12 @@ static bool WriteImage(const std::string& path, const uint8_t* pixels, int width
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   const bool written = std::fflush(file) == 0 && !std::ferror(file);
-  if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = path + ": " + std::strerror(errno);
+  const bool closed = std::fclose(file) == 0;
+  // std::filesystem's rename replaces an older picture on every system.
+  std::error_code renamed;
+  if (closed && written) std::filesystem::rename(temporary, path, renamed);
+  if (!closed || !written || renamed) {
+    *error = path + ": " + (renamed ? renamed.message() : std::strerror(errno));
     std::remove(temporary.c_str());
     return false;
   }

@@ -15,7 +15,7 @@ uint16_t SystemFile::Open(const char* name, uint8_t mode) {
   static const DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   const HANDLE file = CreateFileW(WideName(name).c_str(), kAccess[mode], kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), kDosGeneralFailure);
+  if (file == INVALID_HANDLE_VALUE) return DosErrorFromOpen(GetLastError());
   if (!OrdinaryFile(file)) return kDosAccessDenied;
   system_ = intptr_t(file);
   written_ = mode != kDosOpenRead;

@@ -1,7 +1,10 @@
 // Whole files in Win32 calls. In steps: Open holds the file by a lock and
 // checks that the name still leads to the file held; Replace writes a new
-// file beside it, on the disk, and moves it over the old, or rewrites the
-// old one in place where a new file would not be all the old one was.
+// file beside it, on the disk, and puts it in the old one's place with
+// ReplaceFileW, or rewrites the old one in place where a new file would not
+// be all the old one was. ReplaceFileW, not MoveFileExW: a move over a file
+// that this program holds open is refused, and letting go of the old file
+// first would free its lock before the name leads to the new one.
 #include <aclapi.h>
 #include <windows.h>
 
@@ -97,7 +100,7 @@ uint16_t WholeFile::Open(const char* name) {
       }
     }
     if (file == INVALID_HANDLE_VALUE) {
-      const uint16_t error = DosErrorFromWin32(GetLastError(), kDosGeneralFailure);
+      const uint16_t error = DosErrorFromOpen(GetLastError());
       *this = WholeFile{};
       return error;
     }
@@ -139,51 +142,52 @@ uint16_t WholeFile::Close() {
   return kDosOk;
 }
 
-// ---- Replacing: a new file, on the disk, moved over the old ----
+// ---- Replacing: a new file, on the disk, put in the old one's place ----
 
-// The new file gets the old one's access list and attributes; false when
-// it would not be all the old one was (another owner, other names, an
-// access list that cannot be read or given).
-static bool LikeTheOld(HANDLE old, HANDLE made, DWORD& attributes) {
+// False when the new file would not be all the old one was: another name
+// of the same file would keep the old contents, and a new file is this
+// user's, which only the old one's owner may give away. ReplaceFileW keeps
+// the rest: the old file's access list and creation time; its attributes
+// (hidden, archive, not indexed) are given here too, as not every
+// ReplaceFileW keeps them. Never read-only, or the old could not be written.
+static bool LikeTheOld(HANDLE old, HANDLE made, const std::wstring& temporary) {
   Identity identity;
-  DWORD links = 0;
+  DWORD links = 0, attributes = 0;
   if (!IdentityOf(old, identity, &links, &attributes) || links > 1) return false;
+  const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (!SetFileAttributesW(temporary.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return false;
   PSID old_owner = nullptr, made_owner = nullptr;
-  PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR old_security = nullptr, made_security = nullptr;
-  bool like = false;
-  if (GetSecurityInfo(old, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                      &old_owner, nullptr, &dacl, nullptr, &old_security) == ERROR_SUCCESS &&
+  const bool like =
+      GetSecurityInfo(old, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &old_owner, nullptr,
+                      nullptr, nullptr, &old_security) == ERROR_SUCCESS &&
       GetSecurityInfo(made, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &made_owner, nullptr,
                       nullptr, nullptr, &made_security) == ERROR_SUCCESS &&
-      old_owner && made_owner && EqualSid(old_owner, made_owner)) {
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(old_security, &control, &revision);
-    // An access list of the file's own stays its own; one inherited from
-    // the folder comes from the folder again.
-    const SECURITY_INFORMATION which =
-        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
-                                         ? PROTECTED_DACL_SECURITY_INFORMATION
-                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    like = SetSecurityInfo(made, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr) ==
-           ERROR_SUCCESS;
-  }
+      old_owner && made_owner && EqualSid(old_owner, made_owner);
   if (old_security) LocalFree(old_security);
   if (made_security) LocalFree(made_security);
   return like;
 }
 
-static Outcome ReplaceByMove(HANDLE& held, const std::string& name, const void* buffer,
-                             uint16_t count, uint16_t& done, uint16_t& error) {
-  const std::wstring path = WideName(name);
+static std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = size ? GetFullPathNameW(path.c_str(), size, full.data(), nullptr) : 0;
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
+static Outcome ReplaceByNewFile(HANDLE& held, const std::string& name, const void* buffer,
+                                uint16_t count, uint16_t& done, uint16_t& error) {
+  const std::wstring path = FullPath(WideName(name));
   HANDLE made = INVALID_HANDLE_VALUE;
   std::wstring temporary;
   do {
     temporary = NameBeside(path);
-    made = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL |
-                                              WRITE_DAC,
-                       kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    made = CreateFileW(temporary.c_str(), GENERIC_WRITE | READ_CONTROL, kShareAll, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   } while (made == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
   if (made == INVALID_HANDLE_VALUE) {
     const DWORD failure = GetLastError();
@@ -193,13 +197,9 @@ static Outcome ReplaceByMove(HANDLE& held, const std::string& name, const void* 
     error = DosErrorFromWin32(failure, kDosWriteFault);
     return Outcome::kFailed;
   }
-  auto discard = [&] {
+  if (!LikeTheOld(held, made, temporary)) {
     CloseHandle(made);
     DeleteFileW(temporary.c_str());
-  };
-  DWORD attributes = 0;
-  if (!LikeTheOld(held, made, attributes)) {
-    discard();
     return Outcome::kInPlace;
   }
   DWORD fault = WriteAt(made, buffer, count, 0, done);
@@ -207,38 +207,32 @@ static Outcome ReplaceByMove(HANDLE& held, const std::string& name, const void* 
     fault = GetLastError();
     if (NoRoom(fault)) fault = 0, done = 0;
   }
+  CloseHandle(made);
   if (fault || done < count) {
     // The old file stays as it was, and nothing of the new is stored.
-    discard();
+    DeleteFileW(temporary.c_str());
     done = 0;
     if (fault) error = DosErrorFromWin32(fault, kDosWriteFault);
     return fault ? Outcome::kFailed : Outcome::kReplaced;
   }
-  // Held from the moment it has the name, as the old one was.
-  WaitForLock(made);
-  // The old file's attributes (hidden, archive, not indexed); never
-  // read-only, which the old one was not either, or it could not be written.
-  const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  SetFileAttributesW(temporary.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
-  if (!MoveFileExW(temporary.c_str(), path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD failure = GetLastError();
-    discard();
-    // Another program holds the old file without letting it be removed,
-    // or the volume moves no files: as on a folder that takes no new file.
-    if (failure == ERROR_ACCESS_DENIED || failure == ERROR_SHARING_VIOLATION ||
-        failure == ERROR_NOT_SAME_DEVICE || failure == ERROR_WRITE_PROTECT ||
-        failure == ERROR_NOT_SUPPORTED)
-      return Outcome::kInPlace;
-    error = DosErrorFromWin32(failure, kDosWriteFault);
-    return Outcome::kFailed;
+  if (!ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
+                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                    nullptr)) {
+    // Nothing was changed (another program holds the old file without
+    // letting it be removed, or the volume cannot): as on a folder that
+    // takes no new file.
+    DeleteFileW(temporary.c_str());
+    done = 0;
+    return Outcome::kInPlace;
   }
-  // The handle now holds the new file; the old one goes, and with it the
-  // hold on it, so a program waiting there looks again and waits here.
-  // MOVEFILE_WRITE_THROUGH returned once the move was on the disk.
+  // The new file is held before the old one goes, and with it the hold on
+  // it, so a program waiting there looks again and waits here.
+  const HANDLE now = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
+                                 kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (now == INVALID_HANDLE_VALUE) return Outcome::kReplaced;  // stored; the old hold stays
+  WaitForLock(now);
   CloseHandle(held);
-  held = made;
+  held = now;
   return Outcome::kReplaced;
 }
 
@@ -248,7 +242,7 @@ uint16_t WholeFile::Replace(const void* buffer, uint16_t count, uint16_t& done) 
   if (system_ == -1) return kDosOk;  // no room for the file: nothing stored
   HANDLE held = HANDLE(system_);
   uint16_t error = kDosOk;
-  const Outcome outcome = ReplaceByMove(held, name_, buffer, count, done, error);
+  const Outcome outcome = ReplaceByNewFile(held, name_, buffer, count, done, error);
   system_ = intptr_t(held);
   if (outcome == Outcome::kReplaced) {
     readable_ = true;

@@ -38,6 +38,16 @@ uint16_t DosErrorFromWin32(DWORD error, uint16_t fault) {
   return kDosGeneralFailure;
 }
 
+uint16_t DosErrorFromOpen(DWORD error) {
+  if (error == ERROR_INVALID_HANDLE) return kDosAccessDenied;
+  return DosErrorFromWin32(error, kDosGeneralFailure);
+}
+
+// Not yet named in every MinGW-w64.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
 bool NoRoom(DWORD error) {
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
          error == ERROR_DISK_QUOTA_EXCEEDED || error == ERROR_FILE_TOO_LARGE;

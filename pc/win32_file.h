@@ -13,6 +13,10 @@
 // failing disk is `fault`, the read or write fault of the call that met it.
 uint16_t DosErrorFromWin32(DWORD error, uint16_t fault);
 
+// The DOS error for a file that would not open. A name that opens no
+// handle (the console, where there is none) is access denied.
+uint16_t DosErrorFromOpen(DWORD error);
+
 // A full disk (or a quota) makes a write store less than asked.
 bool NoRoom(DWORD error);
 

@@ -2,10 +2,9 @@
 // fall.pic and high.dat live there. Removed again at the end.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -28,9 +27,16 @@ class Scratch {
   enum Entry { kStayOutside, kEnter };     // kEnter: the current directory while it lives
 
   explicit Scratch(Contents contents = kWithPicture, Entry entry = kStayOutside) {
-    char pattern[] = "/tmp/falldowns-test-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir_ = pattern;
+    // A new name in the system's temporary folder, made by this test alone.
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error) return;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+      const fs::path dir = temporary / ("falldowns-test-" + std::to_string(random()));
+      if (fs::create_directory(dir, error)) dir_ = dir;
+    }
+    if (dir_.empty()) return;
     if (contents == kWithPicture) fs::copy_file(FALLDOWNS_PICTURE, dir_ / "fall.pic");
     if (entry == kEnter) {
       previous_ = fs::current_path();

@@ -127,7 +127,7 @@ bool HeadlessHost::Configure(const HeadlessOptions& options, std::string* error)
   lcd_ = options.lcd;
   trace_lines_ = options.trace;
   if (!options.trace_path.empty()) {
-    trace_file_ = std::fopen(options.trace_path.c_str(), "w");
+    trace_file_ = std::fopen(options.trace_path.c_str(), "wb");
     if (!trace_file_) {
       *error = "cannot write " + options.trace_path + ": " + std::strerror(errno);
       return false;

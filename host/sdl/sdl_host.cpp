@@ -310,7 +310,7 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
   gamepads_ = std::make_unique<SdlGamepads>();
   gamepads_->Open();  // without game controller support, no pads
 
-  if (frame_log.given) frame_log_ = std::fopen(frame_log.text.c_str(), "w");
+  if (frame_log.given) frame_log_ = std::fopen(frame_log.text.c_str(), "wb");
   // A line at a time, so that the log can be followed as the game runs.
   if (frame_log_) std::setvbuf(frame_log_, nullptr, _IOLBF, 0);
 
