@@ -98,7 +98,7 @@ WEB_PACKAGES=(emscripten cmake make g++ libpng-dev python3)
 # tools' needs, apt-get source's dpkg-dev, GoogleTest's source for the
 # tests, NSIS for the installer, and wine64 on a virtual X server to run it.
 WINDOWS_PACKAGES=(cmake make g++ libpng-dev dpkg-dev g++-mingw-w64-x86-64-posix nsis wine64
-  libgtest-dev xvfb xauth xdotool x11-utils imagemagick)
+  libgtest-dev xvfb xauth xdotool x11-utils imagemagick unzip)
 # ./run-benchmarks runs DOSBox beside the game, on a DOS program of ours;
 # plays the sound
 # through a PipeWire server of its own (which wants a session bus); and
