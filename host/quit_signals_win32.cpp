@@ -3,13 +3,14 @@
 // score; a second one ends it at once. The console closed, or the session
 // ending, ends the process when the handler returns, so the handler waits
 // for the shutdown first, within the time Windows gives (5 s at a close).
+#include "host/quit_signals_win32.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
 
 #include "host/quit_signals.h"
-#include "host/quit_signals_win32.h"
 
 namespace {
 

@@ -31,8 +31,8 @@ uint16_t SystemFile::Write(const void* buffer, uint16_t count, uint16_t& done) {
   done = 0;
   while (done < count) {
     DWORD n = 0;
-    if (!WriteFile(HANDLE(system_), static_cast<const uint8_t*>(buffer) + done,
-                   DWORD(count - done), &n, nullptr)) {
+    if (!WriteFile(HANDLE(system_), static_cast<const uint8_t*>(buffer) + done, DWORD(count - done),
+                   &n, nullptr)) {
       const DWORD error = GetLastError();
       // A full disk is no error on DOS: the write just stores fewer bytes.
       if (NoRoom(error)) break;

@@ -33,8 +33,8 @@ bool IdentityOf(HANDLE file, Identity& identity, DWORD* links = nullptr,
 
 // The file that `name` leads to now, or false when it leads nowhere.
 bool IdentityOfName(const std::wstring& name, Identity& identity) {
-  const HANDLE file =
-      CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool known = IdentityOf(file, identity);
   CloseHandle(file);
@@ -159,12 +159,11 @@ static bool LikeTheOld(HANDLE old, HANDLE made, const std::wstring& temporary) {
   if (!SetFileAttributesW(temporary.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return false;
   PSID old_owner = nullptr, made_owner = nullptr;
   PSECURITY_DESCRIPTOR old_security = nullptr, made_security = nullptr;
-  const bool like =
-      GetSecurityInfo(old, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &old_owner, nullptr,
-                      nullptr, nullptr, &old_security) == ERROR_SUCCESS &&
-      GetSecurityInfo(made, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &made_owner, nullptr,
-                      nullptr, nullptr, &made_security) == ERROR_SUCCESS &&
-      old_owner && made_owner && EqualSid(old_owner, made_owner);
+  const bool like = GetSecurityInfo(old, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &old_owner,
+                                    nullptr, nullptr, nullptr, &old_security) == ERROR_SUCCESS &&
+                    GetSecurityInfo(made, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &made_owner,
+                                    nullptr, nullptr, nullptr, &made_security) == ERROR_SUCCESS &&
+                    old_owner && made_owner && EqualSid(old_owner, made_owner);
   if (old_security) LocalFree(old_security);
   if (made_security) LocalFree(made_security);
   return like;

@@ -74,15 +74,21 @@ TEST_F(Win32Files, FailuresAreTheDosErrorsOfTheirKind) {
 }
 
 TEST_F(Win32Files, FilesAreBinaryBothWays) {
-  WriteFile("lines", "1\n2\r\n\x1A" "3");
+  WriteFile("lines",
+            "1\n2\r\n\x1A"
+            "3");
   uint16_t handle, done;
   char buffer[16];
   ASSERT_EQ(DosOpen("lines", kDosOpenReadWrite, handle), kDosOk);
   ASSERT_EQ(DosRead(handle, buffer, sizeof buffer, done), kDosOk);
-  EXPECT_EQ(std::string(buffer, done), "1\n2\r\n\x1A" "3");
+  EXPECT_EQ(std::string(buffer, done),
+            "1\n2\r\n\x1A"
+            "3");
   ASSERT_EQ(DosWrite(handle, "\n", 1, done), kDosOk);
   EXPECT_EQ(DosClose(handle), kDosOk);
-  EXPECT_EQ(ReadFile("lines"), "1\n2\r\n\x1A" "3\n");
+  EXPECT_EQ(ReadFile("lines"),
+            "1\n2\r\n\x1A"
+            "3\n");
 }
 
 TEST_F(Win32Files, AReplaceIsANewFileWithTheOldOnesAttributesAndNothingLeftBeside) {
