@@ -6,11 +6,11 @@
 # source of it, with the game's compiler.
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(WIN32_TESTS bot elements key_link machine menu pc picture round sdl_clock
-    sdl_keys sdl_scale sdl_wave web_keys web_store win32_files)
+set(WIN32_TESTS bot elements frame_scale key_link machine machine_clock menu pc picture round
+    sdl_keys settings speaker_wave web_keys web_store win32_files)
 foreach(name ${WIN32_TESTS})
   add_executable(${name}_test ${name}_test.cpp)
-  target_link_libraries(${name}_test PRIVATE fd_headless fd_png GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name}_test PRIVATE fd_headless GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name}_test PRIVATE
     FALLDOWNS_BINARY="$<TARGET_FILE:falldowns>"
     FALLDOWNS_PICTURE="${CMAKE_BINARY_DIR}/fall.pic"
