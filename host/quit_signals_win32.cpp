@@ -5,12 +5,13 @@
 // shutdown be stuck. The console closed, a logoff or a shutdown end the
 // process when the handler returns, so the handler waits for the save
 // first, within the time Windows gives (5 s at a close).
+#include "host/quit_signals_win32.h"
+
 #include <windows.h>
 
 #include <atomic>
 
 #include "host/quit_signals.h"
-#include "host/quit_signals_win32.h"
 
 namespace {
 
