@@ -4,28 +4,14 @@
 // found and what it does. Held only on the main thread at start, before
 // the game prints anything, while SDL probes; stderr goes nowhere
 // meanwhile.
+// One form a system: sdl_quiet.cpp (POSIX), sdl_quiet_win32.cpp (where
+// nothing under SDL prints, and the game has no console to keep quiet).
 #pragma once
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 class QuietStderr {
  public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
-    if (nowhere >= 0) close(nowhere);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
+  QuietStderr();
+  ~QuietStderr();
   QuietStderr(const QuietStderr&) = delete;
   QuietStderr& operator=(const QuietStderr&) = delete;
 
