@@ -1,13 +1,8 @@
 #include "host/replay_run.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "game/highscore.h"
 #include "game/main.h"
@@ -35,20 +30,24 @@ namespace {
 class ReplayFolder {
  public:
   bool Make(const Replay& replay, std::string* error) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base && *base == '/' ? base : "/tmp") + "/falldowns-replay-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      *error = "cannot make a folder to play the replay in: " + std::string(std::strerror(errno));
+    // A new name in the system's temporary folder, made by this replay.
+    std::error_code failure;
+    const fs::path base = fs::temp_directory_path(failure);
+    std::random_device random;
+    for (int attempt = 0; !failure && attempt < 100 && dir_.empty(); ++attempt) {
+      const fs::path dir = base / ("falldowns-replay-" + std::to_string(random()));
+      if (fs::create_directory(dir, failure)) dir_ = dir;
+    }
+    if (dir_.empty()) {
+      *error = "cannot make a folder to play the replay in: " +
+               (failure ? failure.message() : std::string("no free name"));
       return false;
     }
-    dir_ = pattern;
-    std::error_code failure;
     if (fs::exists("fall.pic", failure)) fs::copy_file("fall.pic", dir_ / "fall.pic", failure);
     if (!failure) {
       std::ofstream(dir_ / "high.dat", std::ios::binary) << replay.best << "\r\n";
-      back_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (back_ < 0 || chdir(dir_.c_str()) != 0) failure.assign(errno, std::generic_category());
+      back_ = fs::current_path(failure);
+      if (!failure) fs::current_path(dir_, failure);
     }
     if (failure) {
       *error = "cannot make a folder to play the replay in: " + failure.message();
@@ -57,17 +56,13 @@ class ReplayFolder {
     return true;
   }
   ~ReplayFolder() {
-    if (back_ >= 0) {
-      (void)!fchdir(back_);
-      close(back_);
-    }
     std::error_code ignored;
+    if (!back_.empty()) fs::current_path(back_, ignored);
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
 
  private:
-  fs::path dir_;
-  int back_ = -1;
+  fs::path dir_, back_;
 };
 
 }  // namespace

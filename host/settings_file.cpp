@@ -1,13 +1,12 @@
 #include "host/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "host/settings.h"
 
@@ -76,8 +75,10 @@ bool MakeFolders(const std::string& path, std::string* error) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-      *error = "cannot make " + folder + ": " + Reason();
+    std::error_code failure;
+    if (!std::filesystem::create_directory(folder, failure) && failure &&
+        failure != std::errc::file_exists) {
+      *error = "cannot make " + folder + ": " + failure.message();
       return false;
     }
   }
@@ -108,11 +109,19 @@ bool WriteWhole(const std::string& path, const std::string& text, bool fresh, st
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const bool closed = std::fclose(file) == 0;
   bool placed = false;
+  std::error_code failure;
   if (written && closed) {
-    placed = fresh ? link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST
-                   : std::rename(temporary.c_str(), path.c_str()) == 0;
+    // A second name, which a file already there keeps its place against;
+    // std::filesystem's rename replaces the old file on every system.
+    if (fresh) {
+      std::filesystem::create_hard_link(temporary, path, failure);
+      placed = !failure || failure == std::errc::file_exists;
+    } else {
+      std::filesystem::rename(temporary, path, failure);
+      placed = !failure;
+    }
   }
-  if (!placed) *error = "cannot write " + path + ": " + Reason();
+  if (!placed) *error = "cannot write " + path + ": " + (failure ? failure.message() : Reason());
   unlink(temporary.c_str());
   return placed;
 }

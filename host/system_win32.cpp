@@ -130,6 +130,10 @@ void EnterPlayerFolder() {
 
 void StartOnSystem() {
   TakeOutput();
+  // The game's lines carry their own CR LF, as DOS wrote them: the bytes
+  // go out as they are, the same as on Linux, never with a CR added.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   EnterPlayerFolder();
 }
 

@@ -179,7 +179,7 @@ static std::wstring FullPath(const std::wstring& path) {
 }
 
 static Outcome ReplaceByNewFile(HANDLE& held, const std::string& name, const void* buffer,
-                                uint16_t count, uint16_t& done, uint16_t& error) {
+                                uint32_t count, uint32_t& done, uint16_t& error) {
   const std::wstring path = FullPath(WideName(name));
   HANDLE made = INVALID_HANDLE_VALUE;
   std::wstring temporary;
@@ -235,7 +235,7 @@ static Outcome ReplaceByNewFile(HANDLE& held, const std::string& name, const voi
   return Outcome::kReplaced;
 }
 
-uint16_t WholeFile::Replace(const void* buffer, uint16_t count, uint16_t& done) {
+uint16_t WholeFile::Replace(const void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   if (!open_) return kDosInvalidHandle;
   if (system_ == -1) return kDosOk;  // no room for the file: nothing stored

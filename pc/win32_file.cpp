@@ -86,7 +86,7 @@ DWORD ReadOn(HANDLE file, void* buffer, uint16_t count, uint16_t& done) {
   return 0;
 }
 
-DWORD WriteAt(HANDLE file, const void* buffer, uint16_t count, uint64_t offset, uint16_t& done) {
+DWORD WriteAt(HANDLE file, const void* buffer, uint32_t count, uint64_t offset, uint32_t& done) {
   done = 0;
   while (done < count) {
     OVERLAPPED at = {};
@@ -99,7 +99,7 @@ DWORD WriteAt(HANDLE file, const void* buffer, uint16_t count, uint64_t offset, 
       return NoRoom(error) ? 0 : error;
     }
     if (n == 0) break;
-    done = uint16_t(done + n);
+    done += n;
   }
   return 0;
 }
@@ -111,8 +111,8 @@ static bool CutAt(HANDLE file, uint64_t size) {
   return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-DWORD RewriteInPlace(HANDLE file, bool readable, const void* buffer, uint16_t count,
-                     uint16_t& done) {
+DWORD RewriteInPlace(HANDLE file, bool readable, const void* buffer, uint32_t count,
+                     uint32_t& done) {
   LARGE_INTEGER old_size;
   if (!GetFileSizeEx(file, &old_size)) return GetLastError();
   std::string before(count, '\0');
@@ -125,8 +125,8 @@ DWORD RewriteInPlace(HANDLE file, bool readable, const void* buffer, uint16_t co
   if (!fault && done == count && !FlushFileBuffers(file)) fault = GetLastError();
   if (NoRoom(fault)) fault = 0, done = 0;
   if (done < count && have_old) {
-    uint16_t restored;
-    WriteAt(file, before.data(), uint16_t(kept), 0, restored);
+    uint32_t restored;
+    WriteAt(file, before.data(), kept, 0, restored);
     if (CutAt(file, uint64_t(old_size.QuadPart))) FlushFileBuffers(file);
     done = 0;
   }

@@ -37,10 +37,10 @@ bool OrdinaryFile(HANDLE file);
 DWORD ReadOn(HANDLE file, void* buffer, uint16_t count, uint16_t& done);
 
 // Writes `count` bytes at `offset`; `done` says how many a full disk let in.
-DWORD WriteAt(HANDLE file, const void* buffer, uint16_t count, uint64_t offset, uint16_t& done);
+DWORD WriteAt(HANDLE file, const void* buffer, uint32_t count, uint64_t offset, uint32_t& done);
 
 // As a file was always written: in place, the new bytes over the old
 // before the file is cut to their length; if they do not all fit, the old
 // bytes (where they can be read) go back and `done` is 0.
-DWORD RewriteInPlace(HANDLE file, bool readable, const void* buffer, uint16_t count,
-                     uint16_t& done);
+DWORD RewriteInPlace(HANDLE file, bool readable, const void* buffer, uint32_t count,
+                     uint32_t& done);

@@ -144,7 +144,7 @@ TEST_F(Win32Files, ASecondHolderWaitsAndFindsTheFirstOnesContents) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(opened);
-  uint16_t done;
+  uint32_t done;
   ASSERT_EQ(first.Replace("20\r\n", 4, done), kDosOk);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(opened);
