@@ -8,6 +8,7 @@
 #include <aclapi.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "pc/whole_file.h"
@@ -43,14 +44,33 @@ bool IdentityOfName(const std::wstring& name, Identity& identity) {
 
 // Windows locks are mandatory: a lock on the file's bytes would refuse
 // another program that only reads them. The lock is on one byte far past
-// any end, which only another lock there meets. Waits for one held.
-void WaitForLock(HANDLE file) {
-  OVERLAPPED at = {};
-  at.Offset = 0xFFFFFFFE;
-  at.OffsetHigh = 0x7FFFFFFF;
-  // A file system without locks leaves the file unguarded, as DOS without
-  // its sharing support would.
-  LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+// any end, which only another lock there meets. Holds the file, waiting at
+// most `wait_ms` for another program to let go. False: it is still held
+// elsewhere. A file system without locks leaves the file unguarded, as DOS
+// without its sharing support would.
+bool Hold(HANDLE file, int wait_ms) {
+  const ULONGLONG until = GetTickCount64() + ULONGLONG(wait_ms);
+  for (;;) {
+    OVERLAPPED at = {};
+    at.Offset = 0xFFFFFFFE;
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+      return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return true;
+    if (GetTickCount64() >= until) return false;
+    Sleep(10);
+  }
+}
+
+// True when the file holds exactly these bytes: nothing new to store.
+bool HoldsExactly(HANDLE file, const void* buffer, uint32_t count) {
+  std::string held(size_t(count) + 1, '\0');
+  OVERLAPPED start = {};
+  DWORD n = 0;
+  if (!ReadFile(file, held.data(), DWORD(held.size()), &n, &start) &&
+      GetLastError() != ERROR_HANDLE_EOF)
+    return false;
+  return n == count && std::memcmp(held.data(), buffer, count) == 0;
 }
 
 // "high.dat.Xk3p9Q" beside "high.dat": a name no file has yet.
@@ -110,8 +130,10 @@ uint16_t WholeFile::Open(const char* name) {
       return kDosAccessDenied;
     }
     // Another program that holds the file replaces it by a new one under
-    // the same name: once it lets go, the name must still lead here.
-    WaitForLock(file);
+    // the same name: once it lets go, the name must still lead here. One
+    // that holds it longer than a save takes is no copy of this game
+    // saving: the file is opened without the hold.
+    Hold(file, kHoldWaitMs);
     Identity now;
     if (!IdentityOf(file, held) || !IdentityOfName(wide, now) || !(now == held)) {
       CloseHandle(file);
@@ -229,7 +251,7 @@ static Outcome ReplaceByNewFile(HANDLE& held, const std::string& name, const voi
   const HANDLE now = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
                                  kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (now == INVALID_HANDLE_VALUE) return Outcome::kReplaced;  // stored; the old hold stays
-  WaitForLock(now);
+  Hold(now, 0);
   CloseHandle(held);
   held = now;
   return Outcome::kReplaced;
@@ -240,6 +262,11 @@ uint16_t WholeFile::Replace(const void* buffer, uint32_t count, uint32_t& done) 
   if (!open_) return kDosInvalidHandle;
   if (system_ == -1) return kDosOk;  // no room for the file: nothing stored
   HANDLE held = HANDLE(system_);
+  // Nothing new to store, not even on a full disk.
+  if (readable_ && HoldsExactly(held, buffer, count)) {
+    done = count;
+    return kDosOk;
+  }
   uint16_t error = kDosOk;
   const Outcome outcome = ReplaceByNewFile(held, name_, buffer, count, done, error);
   system_ = intptr_t(held);

@@ -154,4 +154,30 @@ TEST_F(Win32Files, ASecondHolderWaitsAndFindsTheFirstOnesContents) {
   EXPECT_EQ(second.Close(), kDosOk);
 }
 
+// A program that holds high.dat longer than a save takes is no copy of
+// this game saving: the second opens it without the hold, after the wait.
+TEST_F(Win32Files, AHolderThatNeverLetsGoIsWaitedForAWhileOnly) {
+  WriteFile("high.dat", "10\r\n");
+  WholeFile first, second;
+  ASSERT_EQ(first.Open("high.dat"), kDosOk);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(second.Open("high.dat"), kDosOk);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(WholeFile::kHoldWaitMs));
+  EXPECT_EQ(second.Close(), kDosOk);
+  EXPECT_EQ(first.Close(), kDosOk);
+}
+
+TEST_F(Win32Files, TheSameBytesAgainLeaveTheFileAsItIs) {
+  WriteFile("high.dat", "57\r\n");
+  const uint64_t before = IndexOf("high.dat");
+  uint16_t handle, done;
+  ASSERT_EQ(DosOpenToReplace("high.dat", handle), kDosOk);
+  ASSERT_EQ(DosReplace(handle, "57\r\n", 4, done), kDosOk);
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(DosClose(handle), kDosOk);
+  EXPECT_EQ(IndexOf("high.dat"), before);
+  EXPECT_EQ(ReadFile("high.dat"), "57\r\n");
+}
+
 }  // namespace
