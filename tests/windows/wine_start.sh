@@ -23,7 +23,10 @@ done
 [ -s "$WINEPREFIX/display.new" ] || fail "cannot start Xvfb: $(tail -3 "$WINEPREFIX/xvfb.log")"
 export DISPLAY=:$(head -1 "$WINEPREFIX/display.new")
 start=$EPOCHREALTIME
-setsid /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1 &
+# Kept between the tests' programs, and gone by itself 30 s after the last
+# should wine_stop.sh never run.
+setsid /usr/lib/wine/wineserver64 -p30 </dev/null >/dev/null 2>&1 &
+echo $! >"$WINEPREFIX/wineserver.pid"
 "$WINE" wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1 ||
   fail "wineboot failed: $(tail -5 "$WINEPREFIX/wineboot.log")"
 mv "$WINEPREFIX/display.new" "$WINEPREFIX/display"
