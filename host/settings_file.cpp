@@ -56,31 +56,17 @@ std::string Words() {
   return words;
 }
 
-// $VARIABLE/falldowns/NAME, or $HOME/FALLBACK/falldowns/NAME; a relative
-// XDG folder is passed over, as the XDG rules say.
-std::string PathIn(const char* variable, const char* fallback, const char* name) {
-  const char* folder = std::getenv(variable);
-  if (folder && folder[0] == '/') return std::string(folder) + "/falldowns/" + name;
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return "";
-  return std::string(home) + "/" + fallback + "/falldowns/" + name;
-}
-
 std::string Reason() {
   return std::strerror(errno);
 }
 
 // Makes the folders above `path` that are missing.
 bool MakeFolders(const std::string& path, std::string* error) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    std::error_code failure;
-    if (!std::filesystem::create_directory(folder, failure) && failure &&
-        failure != std::errc::file_exists) {
-      *error = "cannot make " + folder + ": " + failure.message();
-      return false;
-    }
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code failure;
+  if (!folder.empty() && !std::filesystem::create_directories(folder, failure) && failure) {
+    *error = "cannot make " + folder.string() + ": " + failure.message();
+    return false;
   }
   return true;
 }
@@ -128,12 +114,6 @@ bool WriteWhole(const std::string& path, const std::string& text, bool fresh, st
 
 }  // namespace
 
-std::string SettingsFilePath() {
-  return PathIn("XDG_CONFIG_HOME", ".config", "falldowns.conf");
-}
-std::string WindowStatePath() {
-  return PathIn("XDG_STATE_HOME", ".local/state", "window.conf");
-}
 
 void ReadSettingsText(const std::string& text, std::vector<std::string>* complaints) {
   ClearSettingsFromFile();

@@ -11,13 +11,16 @@
 //
 // $XDG_STATE_HOME/falldowns/window.conf (~/.local/state) keeps whether the
 // window was fullscreen and its size, written as the window closes, after
-// the best score is saved.
+// the best score is saved. On Windows: %APPDATA%\FALLDOWNS\falldowns.conf
+// and %LOCALAPPDATA%\FALLDOWNS\window.conf. The places are one file a
+// system (settings_place.cpp, settings_place_win32.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The files' places; empty when neither the XDG folder nor HOME is set.
+// The files' places; empty when neither the XDG folder nor HOME is set
+// (on Windows, APPDATA and LOCALAPPDATA).
 std::string SettingsFilePath();
 std::string WindowStatePath();
 

@@ -15,6 +15,7 @@ INSTALLER=$WINDOWS_BUILD/FALLDOWNS-$VERSION-windows-x64.exe
 [ -f "$ZIP" ] && [ -f "$INSTALLER" ] || fail "no packages in $WINDOWS_BUILD (scripts/windows.sh makes them)"
 DRIVE=$WINEPREFIX/drive_c
 PLAYER=$DRIVE/users/$(id -un)/AppData/Local/FALLDOWNS
+SETTINGS=$DRIVE/users/$(id -un)/AppData/Roaming/FALLDOWNS/falldowns.conf
 MENU=$DRIVE/ProgramData/Microsoft/Windows/Start\ Menu/Programs/FALLDOWNS
 
 # play_from WHAT COMMAND...: starts the game by COMMAND (the game itself,
@@ -51,6 +52,9 @@ play_from() {
   GAME=
   [ "$(cat "$PLAYER/high.dat" 2>/dev/null)" = $'0\r' ] || fail "$what: no high.dat in $PLAYER"
   cmp -s "$PLAYER/fall.pic" "$WINDOWS_BUILD/fall.pic" || fail "$what: no fresh fall.pic in $PLAYER"
+  # The window's size beside the score, the settings in the roaming folder.
+  [ -f "$PLAYER/window.conf" ] || fail "$what: the window's state is not kept in $PLAYER"
+  [ -f "$SETTINGS" ] || fail "$what: no settings file at $SETTINGS"
   echo "$what: played and saved in the player's folder"
 }
 
@@ -86,5 +90,6 @@ done
 "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\FALLDOWNS' >/dev/null 2>&1 &&
   fail "the uninstaller left its entry in Apps"
 [ "$(cat "$PLAYER/high.dat")" = $'0\r' ] || fail "the uninstaller took the scores"
-echo "uninstalled: nothing left but the scores in the player's folder"
+[ -f "$SETTINGS" ] || fail "the uninstaller took the settings"
+echo "uninstalled: nothing left but the scores and the settings in the player's folders"
 echo "passed"
