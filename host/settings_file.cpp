@@ -114,7 +114,6 @@ bool WriteWhole(const std::string& path, const std::string& text, bool fresh, st
 
 }  // namespace
 
-
 void ReadSettingsText(const std::string& text, std::vector<std::string>* complaints) {
   ClearSettingsFromFile();
   size_t start = 0;
