@@ -9,6 +9,7 @@
 
 #include "falldowns_run.h"
 #include "host/replay_host.h"
+#include "host/replay_link.h"
 #include "host/replay_run.h"
 #include "host/run.h"
 #include "play_helpers.h"
@@ -91,7 +92,8 @@ TEST(ReplayFileTest, ABadOrForeignFileIsRefusedNamingTheLine) {
        "x.replay:3: turbo must be one number from 0 to 200"},
       {"the header out of order", with("turbo 20\nbest 120", "best 120\nturbo 20"),
        "x.replay:3: 'turbo' expected, not 'best 120'"},
-      {"something after the end", good + "1 12\n", "x.replay:12: nothing may come after the end line"},
+      {"something after the end", good + "1 12\n",
+       "x.replay:12: nothing may come after the end line"},
       {"a huge file", good + std::string(kReplayMaxBytes, '\n'),
        "x.replay: " + std::to_string(good.size() + kReplayMaxBytes) +
            " bytes, more than a replay can be (16 MiB)"},
@@ -114,6 +116,49 @@ TEST(ReplayFileTest, AHugeFileIsRefusedWithoutReadingItWhole) {
   std::string error;
   EXPECT_FALSE(ReadReplayFile(path, &replay, &error));
   EXPECT_EQ(error, path.string() + ": more than 16 MiB, too large for a replay");
+}
+
+TEST(ReplayLinkTest, APackedReplayUnpacksToTheSame) {
+  for (const bool with_quit : {true, false}) {
+    Replay replay = SmallReplay();
+    replay.best = -7;
+    if (!with_quit) replay.quit = kNever;
+    const std::string link = ReplayLinkText(replay);
+    EXPECT_EQ(
+        link.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
+    Replay read;
+    std::string error;
+    ASSERT_TRUE(ParseReplayLink(link, &read, &error)) << error;
+    EXPECT_EQ(read, replay);
+  }
+}
+
+TEST(ReplayLinkTest, ABadLinkIsRefusedSayingWhy) {
+  const std::string good = ReplayLinkText(SmallReplay());
+  Replay no_key = SmallReplay();
+  no_key.keys[1].byte = 0x00;
+  const struct {
+    const char* what;
+    std::string link;
+    std::string message;
+  } cases[] = {
+      {"a character base64url has not", good.substr(0, 5) + "!" + good.substr(6),
+       "the link's replay holds '!', which base64url has not"},
+      {"cut short", good.substr(0, good.size() - 3), "the link's replay is cut short"},
+      {"empty", "", "the link's replay is cut short"},
+      {"more after its end", good + "AAAA", "the link's replay has more after its end"},
+      {"a foreign version", "Ag",  // the byte 2
+       "the link holds a replay of version 2; this game reads version 1"},
+      {"a byte that is no key", ReplayLinkText(no_key), "the link's replay:6: '00' is no key byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Replay replay;
+    std::string error;
+    EXPECT_FALSE(ParseReplayLink(c.link, &replay, &error));
+    EXPECT_EQ(error, c.message);
+  }
 }
 
 // A host that hands over a byte in a second look at the same machine time,
@@ -259,10 +304,15 @@ TEST_F(ReplayPlayTest, ARecordedGameReplaysToTheSameTrace) {
       EXPECT_GE(replay.score, 60);
     }
 
-    // Through the file, as a player would keep it.
-    Replay read;
+    // Through the file, as a player would keep it, and through a link.
+    Replay read, linked;
     std::string error;
     ASSERT_TRUE(ParseReplay(ReplayText(replay), "game.replay", &read, &error)) << error;
+    ASSERT_TRUE(ParseReplayLink(ReplayLinkText(replay), &linked, &error)) << error;
+    EXPECT_EQ(linked, read);
+    std::printf("a game of %.0f s and %zu key bytes: a file of %zu bytes, a link of %zu\n",
+                double(replay.end) / kMachineHz, replay.keys.size(), ReplayText(replay).size(),
+                ReplayLinkText(replay).size());
     WriteHighScoreFile("7\r\n");
     const Played back = PlayBack(read);
     EXPECT_EQ(back.trace, recorded.trace);

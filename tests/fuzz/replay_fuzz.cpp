@@ -1,7 +1,8 @@
-// The replay reader over any text, then the game played from what it read
-// for its first two machine seconds. A replay is either refused with the
-// file and line at fault, or read whole: its key bytes are keys, in time
-// order, and written out again it reads back the same.
+// The replay readers, of the file and of the link, over any text, then the
+// game played from what the file's reader read for its first two machine
+// seconds. A replay is either refused with the file and line at fault, or
+// read whole: its key bytes are keys, in time order, and written out again,
+// as a file or packed for a link, it reads back the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "fuzz_support.h"
 #include "host/headless/headless.h"
 #include "host/replay.h"
+#include "host/replay_link.h"
 #include "host/replay_run.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -23,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   Replay replay;
   std::string error;
+  if (ParseReplayLink(text, &replay, &error)) {
+    Replay again;
+    FUZZ_CHECK(ParseReplayLink(ReplayLinkText(replay), &again, &error));
+    FUZZ_CHECK(again == replay);
+  }
   if (!ParseReplay(text, "x.replay", &replay, &error)) {
     FUZZ_CHECK(error.rfind("x.replay:", 0) == 0);
     FUZZ_CHECK(error.size() > 9 && error[9] >= '1' && error[9] <= '9');
@@ -35,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(replay.keys.empty() || replay.keys.back().time <= replay.end);
   Replay again;
   FUZZ_CHECK(ParseReplay(ReplayText(replay), "x.replay", &again, &error));
+  FUZZ_CHECK(again == replay);
+  FUZZ_CHECK(ParseReplayLink(ReplayLinkText(replay), &again, &error));
   FUZZ_CHECK(again == replay);
 
   // Whatever the keys, the game takes them and ends when the replay closes it.
