@@ -15,12 +15,25 @@ namespace fs = std::filesystem;
 int RunRecorded(Host& host, const std::vector<std::string>& args, Replay* replay) {
   RecordingHost recorder(host);
   const int code = RunProgram(recorder, args);
-  *replay = recorder.Recorded();
-  replay->turbo = TurboValue;
-  replay->best = StartHighScore;
-  replay->score = RunHighScore;
-  replay->end = recorder.MachineNow();
+  *replay = RecordedRun(recorder, true);
   return code;
+}
+
+Replay RecordedRun(const RecordingHost& recorder, bool ended) {
+  Replay replay = recorder.Recorded();
+  replay.turbo = TurboValue;
+  replay.best = StartHighScore;
+  replay.score = RunHighScore;
+  replay.end = recorder.MachineNow();
+  if (!ended && replay.quit == kNever) replay.quit = replay.end;
+  return replay;
+}
+
+bool BetterThanKept(const Replay& replay, const std::string* kept) {
+  if (replay.score <= replay.best) return false;
+  Replay other;
+  std::string unused;
+  return !kept || !ParseReplay(*kept, "best.replay", &other, &unused) || other.score < replay.score;
 }
 
 namespace {
@@ -130,15 +143,10 @@ bool KeepReplay(const Replay& replay, bool* best, std::string* error) {
   bool kept = ReplaceUnless(
       "last.replay", text, [](const std::string&) { return false; }, &replaced, error);
   *best = false;
-  if (replay.score <= replay.best) return kept;
+  if (!BetterThanKept(replay, nullptr)) return kept;
   std::string best_error;
   const bool better_kept = ReplaceUnless(
-      "best.replay", text,
-      [&](const std::string& old) {
-        Replay other;
-        std::string unused;
-        return ParseReplay(old, "best.replay", &other, &unused) && other.score >= replay.score;
-      },
+      "best.replay", text, [&](const std::string& old) { return !BetterThanKept(replay, &old); },
       best, &best_error);
   if (!better_kept) {
     *error = kept ? best_error : *error + "; " + best_error;

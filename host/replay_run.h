@@ -8,9 +8,20 @@
 #include "host/host.h"
 #include "host/replay.h"
 
+class RecordingHost;
+
 // Runs the program on `host` as RunProgram does, and keeps the run in
 // *replay: its inputs, its score and its end.
 int RunRecorded(Host& host, const std::vector<std::string>& args, Replay* replay);
+
+// The run `recorder` has kept so far, with the game's own turbo value,
+// starting best and score. A run that has not ended ends with a quit at
+// the machine's time now, as a page closed then: its replay plays to there.
+Replay RecordedRun(const RecordingHost& recorder, bool ended);
+
+// True when `replay` set a new best score and beats the game `kept` holds
+// (a best.replay's text; none, or one that is no replay, it beats).
+bool BetterThanKept(const Replay& replay, const std::string* kept);
 
 struct ReplayOutcome {
   int code = 0;          // the program's exit code

@@ -3,17 +3,28 @@
 // storage in the game's own format, one line of decimal text: put in the
 // folder before the game starts, and kept again when the game has saved it
 // at its end, and whenever the page is hidden or closed, as the game may
-// never get to its end there.
+// never get to its end there. The game is recorded as it is played: the
+// storage keeps the last game and the game of the best score as replay
+// files and as links ('falldowns/last.replay', 'falldowns/last.link',
+// 'falldowns/best.replay', 'falldowns/best.link'), kept as the score is. An
+// address ending in #replay=LINK plays that replay instead of a game, and
+// #replay-file the file the page was given (dropped on it), which it keeps
+// in the session's storage for the reload.
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "game/highscore.h"
 #include "game/main.h"
+#include "host/replay.h"
+#include "host/replay_host.h"
+#include "host/replay_link.h"
+#include "host/replay_run.h"
 #include "host/run.h"
 #include "host/web/web_host.h"
 #include "host/web/web_store.h"
@@ -46,6 +57,53 @@ EM_JS(void, JsStoreHighScore, (const char* text), {
     console.warn('falldowns: the best score cannot be kept: ' + e);
     if (window.falldowns) window.falldowns._storageFailed(e.name || 'Error');
   }
+});
+
+// The replay the address asks for: 1 a link, 2 the file kept for it in the
+// session's storage, into a buffer of the page's that the game frees.
+EM_JS(char*, JsAskedReplay, (int* kind), {
+  var text = null;
+  try {
+    if (location.hash.indexOf('#replay=') === 0) {
+      text = location.hash.substring(8);
+      HEAP32[kind >> 2] = 1;
+    } else if (location.hash === '#replay-file') {
+      text = window.sessionStorage.getItem('falldowns/dropped.replay');
+      HEAP32[kind >> 2] = 2;
+    }
+  } catch (e) {
+    text = null;
+  }
+  if (text === null) return 0;
+  var size = lengthBytesUTF8(text) + 1;
+  var buffer = _malloc(size);
+  stringToUTF8(text, buffer, size);
+  return buffer;
+});
+
+EM_JS(char*, JsStored, (const char* name), {
+  try {
+    var text = window.localStorage.getItem('falldowns/' + UTF8ToString(name));
+    if (text === null) return 0;
+    var size = lengthBytesUTF8(text) + 1;
+    var buffer = _malloc(size);
+    stringToUTF8(text, buffer, size);
+    return buffer;
+  } catch (e) {
+    return 0;
+  }
+});
+
+EM_JS(void, JsStore, (const char* name, const char* text), {
+  try {
+    window.localStorage.setItem('falldowns/' + UTF8ToString(name), UTF8ToString(text));
+  } catch (e) {
+    console.warn('falldowns: the replay cannot be kept: ' + e);
+  }
+});
+
+EM_JS(void, JsWatching, (const char* what), {
+  if (window.falldowns && window.falldowns._watching) window.falldowns._watching(UTF8ToString(what));
 });
 
 EM_JS(void, JsGameEnded, (int code), {
@@ -90,7 +148,57 @@ void KeepSavedHighScore() {
 }
 
 WebHost* Page = nullptr;
+RecordingHost* Recorder = nullptr;
 bool Ended = false;
+
+std::optional<std::string> TakeText(char* buffer) {
+  if (!buffer) return std::nullopt;
+  std::string text = buffer;
+  free(buffer);
+  return text;
+}
+
+// The game so far as last.replay, and as best.replay where it set a better
+// best score than the one kept.
+void KeepReplays() {
+  if (!Recorder) return;
+  const Replay replay = RecordedRun(*Recorder, Ended);
+  const std::string text = ReplayText(replay), link = ReplayLinkText(replay);
+  JsStore("last.replay", text.c_str());
+  JsStore("last.link", link.c_str());
+  const std::optional<std::string> kept = TakeText(JsStored("best.replay"));
+  if (!BetterThanKept(replay, kept ? &*kept : nullptr)) return;
+  JsStore("best.replay", text.c_str());
+  JsStore("best.link", link.c_str());
+}
+
+// Plays the replay the address asks for; its exit code, 65 for one that is
+// no replay, which the end screen names.
+int Watch(int kind, const std::string& text) {
+  Replay replay;
+  std::string error;
+  const bool read = kind == 1 ? ParseReplayLink(text, &replay, &error)
+                              : ParseReplay(text, "the dropped file", &replay, &error);
+  if (!read) {
+    std::printf("falldowns: %s\n", error.c_str());
+    return 65;
+  }
+  JsWatching(kind == 1 ? "the link's game" : "the dropped game");
+  ReplayOutcome outcome;
+  if (!RunReplay(*Page, replay, &outcome, &error)) {
+    std::printf("falldowns: %s\n", error.c_str());
+    return 73;
+  }
+  if (outcome.stopped) return outcome.code;
+  std::printf("The replay came to a score of %d after %.2f machine seconds.\n", int(outcome.score),
+              double(outcome.end) / kMachineHz);
+  const std::string mismatch = ReplayMismatch(replay, outcome);
+  if (!mismatch.empty()) {
+    std::printf("falldowns: %s\n", mismatch.c_str());
+    return 65;
+  }
+  return outcome.code;
+}
 
 }  // namespace
 
@@ -101,6 +209,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void web_keep_score() {
   if (Ended) return;  // the game's own save has been kept
   if (HighScore > 0) KeepText(IntToText(HighScore) + "\r\n");
+  KeepReplays();
 }
 
 }  // extern "C"
@@ -111,13 +220,22 @@ int main() {
     JsGameEnded(1);
     return 1;
   }
-  RestoreHighScore();
   // Kept for the page's events after the game has ended: the canvas still
   // shows its last frame.
   Page = new WebHost();
-  const int code = RunProgram(*Page, {});
+  int kind = 0;
+  if (const std::optional<std::string> asked = TakeText(JsAskedReplay(&kind))) {
+    const int code = Watch(kind, *asked);
+    Ended = true;
+    JsGameEnded(code);
+    return code;
+  }
+  RestoreHighScore();
+  Recorder = new RecordingHost(*Page);
+  const int code = RunProgram(*Recorder, {});
   Ended = true;
   KeepSavedHighScore();
+  KeepReplays();
   JsGameEnded(code);
   return code;
 }
