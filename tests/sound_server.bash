@@ -7,6 +7,9 @@
 #                                  exports the variables its clients use and
 #                                  starts the session bus
 #   sound_server_start             starts it, waits until its sink is there
+#   sound_server_start_alone       starts the server without its session
+#                                  manager and PulseAudio server: nothing
+#                                  ever ties a stream to the sink
 #   sound_server_stop              stops it (the bus stays)
 # SOUND_SERVER_PIDS holds the server's processes, SOUND_SERVER_BUS the
 # bus's, for a test's clean-up.
@@ -72,6 +75,18 @@ sound_server_start() {
     [ -S "$XDG_RUNTIME_DIR/pulse/native" ] &&
       pactl list short sinks 2>/dev/null | grep -q "$SOUND_SERVER_SINK" &&
       pw-cli ls Client 2>/dev/null | grep -q 'application.name = "WirePlumber"' && return 0
+    sleep 0.1
+  done
+  fail "the sound server did not start: $(tail -5 "$SOUND_SERVER_DIR/log")"
+}
+
+sound_server_start_alone() {
+  pipewire >>"$SOUND_SERVER_DIR/log" 2>&1 &
+  SOUND_SERVER_PIDS=($!)
+  local i
+  for i in $(seq 50); do
+    [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && pw-cli ls Node 2>/dev/null | grep -q "$SOUND_SERVER_SINK" &&
+      return 0
     sleep 0.1
   done
   fail "the sound server did not start: $(tail -5 "$SOUND_SERVER_DIR/log")"

@@ -29,44 +29,72 @@ constexpr uint64_t kReplay = kMachineHz * 3 / 10;
 // opens, and what it plays before is lost: the changes played late wait
 // this many buffers (about 160 ms).
 constexpr int kReplayAfter = 30;
+// How long the start waits for the first open, and the end for the keeper.
+// Both well within the quit signals' grace; an open takes some 50 ms.
+constexpr auto kFirstOpenWait = 1000ms;
+constexpr auto kEndWait = 500ms;
 
 }  // namespace
 
 // Audio is opened on its own: with no sound device SDL may initialise its
 // audio and then fail to open a device. Either way the game plays silent.
+// The device is opened by the keeper: SDL 2.26's pipewire driver waits for
+// good in the open while PipeWire runs without its session manager, and
+// the window must show and play all the same.
 SdlAudio::SdlAudio(int volume, std::function<uint64_t()> now, FILE* log)
     : now_(std::move(now)), log_(log), amplitude_(VolumeAmplitude(volume)) {
   if (volume == 0) return;
   std::string error;
-  bool opened = false;
   {
     const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error = SDL_GetError();
-    } else if (!(opened = Open(&error))) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+      keeper_ = std::thread([this] { Keep(); });
+      std::unique_lock<std::mutex> lock(mutex_);
+      // An open that is over at once leaves the start as it was: the
+      // first cue is played on time.
+      if (!watch_.wait_for(lock, kFirstOpenWait, [this] { return first_ != kOpening; })) {
+        first_ = kLate;
+      }
+      error = first_error_;
     }
   }
-  if (opened) {
-    keeper_ = std::thread([this] { Keep(); });
+  if (first_ == kOpen) return;
+  if (first_ == kLate) {
+    std::fprintf(stderr,
+                 "falldowns: the sound device is slow to open; the game plays silent until it "
+                 "does\n");
     return;
+  }
+  if (keeper_.joinable()) {
+    keeper_.join();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   std::fprintf(stderr, "falldowns: no sound device (%s): the game plays silent\n", error.c_str());
 }
 
 SdlAudio::~SdlAudio() {
-  if (!keeper_.joinable()) return;
+  // Left behind, a keeper held in an open must never come back to this.
+  if (!Close()) keeper_.detach();
+}
+
+bool SdlAudio::Close() {
+  if (!keeper_.joinable()) return true;
   {
     // A callback asleep holds SDL's lock on the device: wake it first.
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     ending_ = true;
     closing_ = true;
+    wake_.notify_one();
+    watch_.notify_one();
+    // A keeper held in an open that never ends is left there.
+    if (!watch_.wait_for(lock, kEndWait, [this] { return kept_; })) return false;
   }
-  wake_.notify_one();
-  watch_.notify_one();
   keeper_.join();
   if (device_) SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return true;
 }
 
 bool SdlAudio::Open(std::string* error) {
@@ -117,8 +145,24 @@ bool SdlAudio::LostLocked() {
 }
 
 void SdlAudio::Keep() {
+  std::string error;
+  const bool opened = Open(&error);
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!ending_) {
+  if (first_ == kLate) {
+    // The game went on without waiting: it is told, once, how it ended.
+    if (opened) {
+      std::fprintf(stderr, "falldowns: the sound device is open; the sound is on\n");
+      if (log_) std::fprintf(log_, "audio open %.6f\n", double(now_()) / kMachineHz);
+    } else {
+      std::fprintf(stderr, "falldowns: no sound device (%s): the game plays silent\n",
+                   error.c_str());
+    }
+  } else {
+    first_ = opened ? kOpen : kFailed;
+    first_error_ = error;
+    watch_.notify_all();
+  }
+  while (opened && !ending_) {
     if (device_) {
       if (resting_ || standing_) {
         // Woken by the callback waking, the machine going on, or the end.
@@ -158,6 +202,8 @@ void SdlAudio::Keep() {
       wait = std::min<Clock::duration>(wait * 2, kLastTry);
     }
   }
+  kept_ = true;
+  watch_.notify_all();
 }
 
 void SdlAudio::Speaker(uint64_t time, uint32_t divisor) {

@@ -11,6 +11,12 @@
 // silent. The changes the lost device took but may never have played, if
 // they are recent, are played on the new one, so the cue that found the
 // loss is still heard, late.
+//
+// The keeper opens the first device too. An open that takes longer than a
+// second (SDL's pipewire driver waits for good while PipeWire runs without
+// its session manager) is not waited for: the game plays silent, and the
+// changes of the last moments are played once the device is open, as on a
+// new one.
 #pragma once
 
 #include <SDL.h>
@@ -37,6 +43,11 @@ class SdlAudio {
   // game plays silent, and says so once. `log`, when given, gets a line for
   // each buffer.
   SdlAudio(int volume, std::function<uint64_t()> now, FILE* log);
+  // The host closes the audio before SDL goes: false when the keeper is
+  // held in an open that does not end, and then the object must be left as
+  // it is, and SDL too (quitting it would pull the driver from under the
+  // open).
+  bool Close();
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -80,6 +91,10 @@ class SdlAudio {
   int replay_in_ = 0;           // ... this many buffers
   bool closing_ = false;        // a device is being closed: the callback must not sleep
   bool ending_ = false;
+  enum First { kOpening, kOpen, kFailed, kLate };
+  First first_ = kOpening;  // the first open; kLate: the start went on without it
+  std::string first_error_;
+  bool kept_ = false;  // the keeper is done
   bool standing_ = false;
   bool resting_ = false;               // the callback sleeps, as it should
   Clock::time_point filled_;           // when the callback last took a buffer, or woke

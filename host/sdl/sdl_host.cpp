@@ -78,12 +78,18 @@ bool DriverAskedFor(const char* driver) {
 class SdlHost final : public Host {
  public:
   ~SdlHost() override {
-    audio_.reset();
+    // Audio held in an open that never ends is left as it is, SDL with it.
+    const bool audio_closed = !audio_ || audio_->Close();
+    if (audio_closed) {
+      audio_.reset();
+    } else {
+      (void)audio_.release();
+    }
     gamepads_.reset();
     // A lost display is left as it is: taking the window down would wait
     // for a server that has gone.
     display_.reset();
-    if (!DisplayLost()) SDL_Quit();
+    if (!DisplayLost() && audio_closed) SDL_Quit();
     if (frame_log_) std::fclose(frame_log_);
   }
 
