@@ -50,7 +50,11 @@ SdlAudio::SdlAudio(int volume, std::function<uint64_t()> now, FILE* log)
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error = SDL_GetError();
     } else {
-      keeper_ = std::thread([this] { Keep(); });
+      keeper_ = std::thread([this] {
+        Keep();
+        // SDL keeps the thread's last error for it until told.
+        SDL_TLSCleanup();
+      });
       std::unique_lock<std::mutex> lock(mutex_);
       // An open that is over at once leaves the start as it was: the
       // first cue is played on time.
