@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host/host.h"
+#include "pc/host.h"
 
 class KeyLink {
  public:

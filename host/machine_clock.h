@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "host/host.h"
+#include "pc/host.h"
 
 class MachineClock {
  public:

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "pc/host.h"
 
 constexpr int kReplayVersion = 1;
 // Far beyond hours of play (a byte a line, a dozen characters each); a

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <deque>
 
-#include "host/host.h"
 #include "host/replay.h"
+#include "pc/host.h"
 
 // Passes everything on to `inner`, with machine time shifted to start at 0.
 class RelayHost : public Host {

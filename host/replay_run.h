@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
 #include "host/replay.h"
+#include "pc/host.h"
 
 class RecordingHost;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "game/highscore.h"
 #include "game/main.h"
 #include "host/exit_codes.h"
 #include "pc/cpu.h"
@@ -42,4 +43,32 @@ int RunProgram(Host& host, const std::vector<std::string>& args) {
       return exit.code;
     }
   }
+}
+
+namespace {
+
+constexpr char kHighScoreFile[] = "high.dat";
+// More than the game reads of it, its first 255 characters.
+constexpr size_t kLongestKept = 256;
+
+}  // namespace
+
+std::optional<std::string> SaveOverKept(const std::optional<std::string>& kept) {
+  if (kept) {
+    FILE* file = std::fopen(kHighScoreFile, "wb");
+    if (!file) return std::nullopt;
+    const bool written = std::fwrite(kept->data(), 1, kept->size(), file) == kept->size();
+    if (std::fclose(file) != 0 || !written) return std::nullopt;
+  }
+  try {
+    SaveHighScore();
+  } catch (const ProgramExit&) {
+    return std::nullopt;
+  }
+  FILE* file = std::fopen(kHighScoreFile, "rb");
+  if (!file) return std::nullopt;
+  char buffer[kLongestKept];
+  const size_t count = std::fread(buffer, 1, sizeof buffer, file);
+  std::fclose(file);
+  return std::string(buffer, count);
 }

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "pc/host.h"
 
 // One edge of the square wave as a device hears it: a rise from 0 to 1 that
 // passes its middle kDelay samples after the edge and is complete after

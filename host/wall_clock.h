@@ -5,7 +5,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "host/host.h"
+#include "pc/host.h"
 
 // A leap second reads as second 59: the machine's clock has no second 60.
 inline TimeOfDay WallClock() {

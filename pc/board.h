@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host.h"
+#include "pc/host.h"
 
 // The computer this PC runs on, connected by PcReset.
 extern Host* PcHost;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "pc/host.h"
 
 class FakeHost : public Host {
  public:

@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "pc/host.h"
 #include "host/key_names.h"
 #include "host/lcd_look.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/frame_present.h"
-#include "host/host.h"
+#include "pc/host.h"
 #include "host/key_link.h"
 #include "host/lcd_look.h"
 #include "host/machine_clock.h"

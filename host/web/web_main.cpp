@@ -9,7 +9,9 @@
 // 'falldowns/best.replay', 'falldowns/best.link'), kept as the score is. An
 // address ending in #replay=LINK plays that replay instead of a game, and
 // #replay-file the file the page was given (dropped on it), which it keeps
-// in the session's storage for the reload.
+// in the session's storage for the reload. Each time, the game saves its
+// best over the one kept, by its own rule, so a closed tab of a worse game
+// never takes the place of a better one.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -19,15 +21,12 @@
 #include <string>
 #include <string_view>
 
-#include "game/highscore.h"
-#include "game/main.h"
 #include "host/replay.h"
 #include "host/replay_host.h"
 #include "host/replay_link.h"
 #include "host/replay_run.h"
 #include "host/run.h"
 #include "host/web/web_host.h"
-#include "host/web/web_store.h"
 
 namespace {
 
@@ -111,40 +110,27 @@ EM_JS(void, JsGameEnded, (int code), {
 });
 // clang-format on
 
-bool StoredText(std::string* text) {
+std::optional<std::string> Stored() {
   char buffer[kLongestStored];
-  if (!JsStoredHighScore(buffer, sizeof buffer)) return false;
-  *text = buffer;
-  return true;
-}
-
-// Keeps `text` (a high.dat) in the storage unless the stored one holds a
-// score as good.
-void KeepText(const std::string& text) {
-  std::string stored;
-  const bool any = StoredText(&stored);
-  if (WebKeepsText(any ? std::optional<std::string_view>(stored) : std::nullopt, text))
-    JsStoreHighScore(text.c_str());
+  if (!JsStoredHighScore(buffer, sizeof buffer)) return std::nullopt;
+  return std::string(buffer);
 }
 
 // The stored high.dat into the game's folder, as it was kept.
 void RestoreHighScore() {
-  std::string stored;
-  if (!StoredText(&stored)) return;
+  const std::optional<std::string> stored = Stored();
+  if (!stored) return;
   if (FILE* file = std::fopen(kHighScoreFile, "wb")) {
-    std::fwrite(stored.data(), 1, stored.size(), file);
+    std::fwrite(stored->data(), 1, stored->size(), file);
     std::fclose(file);
   }
 }
 
-// What the game left in high.dat at its end.
-void KeepSavedHighScore() {
-  FILE* file = std::fopen(kHighScoreFile, "rb");
-  if (!file) return;
-  char buffer[kLongestStored];
-  const size_t count = std::fread(buffer, 1, sizeof buffer - 1, file);
-  std::fclose(file);
-  KeepText(std::string(buffer, count));
+// The best score so far, saved by the game over the one stored, into the
+// storage.
+void KeepHighScore() {
+  if (const std::optional<std::string> saved = SaveOverKept(Stored()))
+    JsStoreHighScore(saved->c_str());
 }
 
 WebHost* Page = nullptr;
@@ -208,7 +194,8 @@ extern "C" {
 // format, so that a closed tab keeps it.
 EMSCRIPTEN_KEEPALIVE void web_keep_score() {
   if (Ended) return;  // the game's own save has been kept
-  if (HighScore > 0) KeepText(IntToText(HighScore) + "\r\n");
+  // Only of a game being played: a replay watched keeps no score.
+  if (Recorder) KeepHighScore();
   KeepReplays();
 }
 
@@ -234,7 +221,9 @@ int main() {
   Recorder = new RecordingHost(*Page);
   const int code = RunProgram(*Recorder, {});
   Ended = true;
-  KeepSavedHighScore();
+  // A failed save has been told on the game's screen; what high.dat held
+  // before stays kept.
+  if (code == 0) KeepHighScore();
   KeepReplays();
   JsGameEnded(code);
   return code;

@@ -1,6 +1,7 @@
 // What the stand-in PC needs of the computer it runs on: a clock, key
-// positions, a screen, a speaker. Three forms: a window (sdl/), a test
-// harness (headless/) and the page in a browser (web/).
+// positions, a screen, a speaker. The board calls it; the hosts above give
+// it three forms: a window (host/sdl/), a test harness (host/headless/) and
+// the page in a browser (host/web/).
 #pragma once
 
 #include <cstdint>
