@@ -110,7 +110,7 @@ int GameMain() {
 
   ReadOption();
   const TimeOfDay now = DosGetTime();
-  Randomize(((now.hour * 60u + now.minute) * 60u + now.second) * 100u + now.hundredths);
+  Randomize(HundredthsOfDay(now));
   LoadHighScore();
   InitGraphics();
   LoadRomFont();

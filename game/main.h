@@ -8,6 +8,10 @@
 extern int16_t TurboValue;
 extern uint8_t* BackBuffer;
 
+// The cue of a key the menu or a round takes: a choice, sound on or off, a
+// pause and its end, a quit, the end of "Game Over".
+constexpr uint16_t kMenuCue = 5000;
+
 // Runs the program from its first step to its normal end and returns 0.
 // Every other end leaves through DosExit.
 int GameMain();

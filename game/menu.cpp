@@ -10,8 +10,6 @@
 #include "machine/video.h"
 #include "pc/cpu.h"
 
-constexpr uint16_t kMenuCue = 5000;
-
 // Entries 1 to 100, then 255: the title shows no element at all.
 static void HideMenuElements() {
   HideAllElements();

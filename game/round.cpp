@@ -16,7 +16,7 @@
 
 // The state of one game.
 static int16_t CatcherPosition;
-static int16_t LivesLeft;
+static int16_t LivesLeft;  // the round ends when it falls below 0
 static int16_t Hundreds, Tens, Units;
 static int16_t SpawnThreshold;
 static bool LaneStepped[4];
@@ -25,15 +25,22 @@ static int16_t MissStart;
 static bool HoldEntered;
 static bool QuitRequested;
 
+// Misses a round forgives: the fourth ends it.
+constexpr int16_t kLives = 3;
+
 // How the two falling lanes differ; lane 3 with its hold loop has its own.
+// Each lane steps once a cycle of the tick count, lane 1 past `ticks`,
+// lane 2 past its own, lane 3 past kLane3Ticks, where the cycle starts anew.
 struct Lane {
   int number;
   int16_t catch_position;
   uint16_t cue;
   int16_t miss_start;
+  int32_t ticks;
 };
-constexpr Lane kLane1 = {1, 1, 200, 3};
-constexpr Lane kLane2 = {2, 2, 400, 2};
+constexpr Lane kLane1 = {1, 1, 200, 3, 30};
+constexpr Lane kLane2 = {2, 2, 400, 2, 60};
+constexpr int32_t kLane3Ticks = 90;
 
 static int32_t Score() {
   return 100 * int32_t(Hundreds) + 10 * Tens + Units;
@@ -122,13 +129,13 @@ static void Refill() {
     case 0:
       LaneCells[1][1] = true;
       LaneStepped[1] = true;
-      TickCount = 30;
+      TickCount = kLane1.ticks;
       PlayCue(200);
       break;
     case 1:
       LaneCells[2][1] = true;
       LaneStepped[1] = LaneStepped[2] = true;
-      TickCount = 60;
+      TickCount = kLane2.ticks;
       PlayCue(400);
       break;
     default:
@@ -141,12 +148,12 @@ static void Refill() {
 
 static void Pause() {
   const int32_t paused_at = TickCount;
-  PlayCue(5000);
+  PlayCue(kMenuCue);
   ClearKeys();
   DrawText(VideoMemory, 130, 95, "Pause");
   while (!KeyState[kScanF9]) Idle();
   CopyScreen(BackBuffer, VideoMemory);
-  PlayCue(5000);
+  PlayCue(kMenuCue);
   TickCount = paused_at;  // the pause does not count towards the lanes
 }
 
@@ -166,7 +173,7 @@ static void MissSequence() {
   }
   HideElement(kMissPathIndex + 6);
   --LivesLeft;
-  ShowElement(uint8_t(53 - LivesLeft));
+  ShowElement(uint8_t(kMissMarkerIndex + kLives - LivesLeft));  // the miss's marker
   PlayCue(130);
   ResetTicks();
   WaitTicks(50);
@@ -190,28 +197,28 @@ static void Play(bool hard) {
     SpawnThreshold = int16_t(std::min(10 * Hundreds + Tens + (hard ? 17 : 2), 45));
 
     if (KeyState[kScanEsc]) {
-      PlayCue(5000);
+      PlayCue(kMenuCue);
       QuitRequested = true;
     }
     if (KeyState[kScanLeft]) --CatcherPosition;
     if (KeyState[kScanRight]) ++CatcherPosition;
     if (KeyState[kScanS]) {
       SoundEnabled = !SoundEnabled;
-      PlayCue(5000);
+      PlayCue(kMenuCue);
     }
     if (KeyState[kScanF9]) Pause();
     ClearKeys();
     CatcherPosition = std::clamp<int16_t>(CatcherPosition, 1, 3);
 
-    if (TickCount > 30 && !LaneStepped[1]) {
+    if (TickCount > kLane1.ticks && !LaneStepped[1]) {
       LaneStepped[1] = true;
       AdvanceLane(kLane1);
     }
-    if (TickCount > 60 && !LaneStepped[2]) {
+    if (TickCount > kLane2.ticks && !LaneStepped[2]) {
       LaneStepped[2] = true;
       AdvanceLane(kLane2);
     }
-    if (TickCount > 90 && !LaneStepped[3]) {
+    if (TickCount > kLane3Ticks && !LaneStepped[3]) {
       LaneStepped[3] = true;
       AdvanceLane3(hard);
       HoldEntered = false;
@@ -242,7 +249,7 @@ static void Play(bool hard) {
 void PlayRound(bool hard) {
   HideAllElements();
   CatcherPosition = 2;
-  LivesLeft = 3;
+  LivesLeft = kLives;
   Hundreds = Tens = Units = 0;
   ClearLanes();
   QuitRequested = false;
@@ -266,6 +273,6 @@ void PlayRound(bool hard) {
   ResetTicks();
   DrawText(VideoMemory, 120, 95, "Game Over");
   while (!AnyKeyDown() && TickCount <= 1000) Idle();
-  PlayCue(5000);
+  PlayCue(kMenuCue);
   ClearKeys();
 }

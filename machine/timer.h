@@ -1,5 +1,6 @@
-// The tick timer: counter 0 raised to F interrupts a second, the game's
-// clock; every (ChainLimit + 1)-th tick goes on to the system's clock.
+// The tick timer: counter 0 raised to `rate` interrupts a second
+// (InstallTimer), the game's clock; every (ChainLimit + 1)-th tick goes on
+// to the system's clock.
 #pragma once
 
 #include <cstdint>

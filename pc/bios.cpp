@@ -13,9 +13,7 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 void BiosReset() {
   const TimeOfDay now = PcHost->Clock();
-  const uint32_t hundredths =
-      ((now.hour * 60u + now.minute) * 60u + now.second) * 100u + now.hundredths;
-  BiosTickCount = uint32_t(uint64_t(hundredths) * kTicksPerDay / 8640000);
+  BiosTickCount = uint32_t(uint64_t(HundredthsOfDay(now)) * kTicksPerDay / 8640000);
   InterruptVectors[0x08] = BiosClockHandler;
   InterruptVectors[0x09] = BiosKeyboardHandler;
   InterruptVectors[0x1C] = BiosUserTickHandler;

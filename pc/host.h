@@ -14,6 +14,11 @@ struct TimeOfDay {
   uint8_t hour, minute, second, hundredths;
 };
 
+// Hundredths of a second since midnight.
+constexpr uint32_t HundredthsOfDay(const TimeOfDay& time) {
+  return ((time.hour * 60u + time.minute) * 60u + time.second) * 100u + time.hundredths;
+}
+
 class Host {
  public:
   virtual ~Host() = default;

@@ -188,8 +188,7 @@ TimeOfDay HeadlessHost::Clock() {
     hundredths =
         uint32_t((*seed_ % kHundredthsPerDay + now_ * 100 / kMachineHz) % kHundredthsPerDay);
   } else {
-    const TimeOfDay wall = WallClock();
-    hundredths = ((wall.hour * 60u + wall.minute) * 60u + wall.second) * 100u + wall.hundredths;
+    hundredths = HundredthsOfDay(WallClock());
   }
   const uint32_t seconds = hundredths / 100;
   return TimeOfDay{uint8_t(seconds / 3600), uint8_t(seconds / 60 % 60), uint8_t(seconds % 60),
