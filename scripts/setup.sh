@@ -84,13 +84,13 @@ TEST_PACKAGES+=(libxtst-dev libxdamage-dev)
 # The page's tests drive Debian's chromium, firefox-esr and WebKitGTK (its
 # WebKitWebDriver, in a virtual X server), through the drivers npm brings
 # into the build (WebKitGTK draws with Mesa); their sound goes to a
-# PipeWire of the test's own, recorded through its PulseAudio server.
-TEST_PACKAGES+=(chromium firefox-esr webkit2gtk-driver libgl1-mesa-dri)
-TEST_PACKAGES+=(pipewire pipewire-bin wireplumber pipewire-pulse dbus-daemon pulseaudio-utils)
+# PipeWire of the test's own (the window's, below), recorded through its
+# PulseAudio server.
+BROWSER_PACKAGES=(chromium firefox-esr webkit2gtk-driver libgl1-mesa-dri)
 # The window's sound through a PipeWire of the test's own, restarted under
-# it: the server, its session manager and PulseAudio server, its tools, and
-# the session bus the session manager needs.
-TEST_PACKAGES+=(pipewire pipewire-bin wireplumber pipewire-pulse dbus-daemon)
+# it: the server, its session manager and PulseAudio server, its tools
+# (pactl too), and the session bus the session manager needs.
+TEST_PACKAGES+=(pipewire pipewire-bin wireplumber pipewire-pulse pulseaudio-utils dbus-daemon)
 # The page for the browser: its compiler, the native tools' needs, and the
 # Python that serves it.
 WEB_PACKAGES=(emscripten cmake make g++ libpng-dev python3)

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
+
+#include "host/web/web_keys.h"
 
 namespace {
 
@@ -178,6 +182,30 @@ TEST(SdlKeys, AKeyIsLetGoWhereItWasPressed) {
   // A release whose press the window never saw goes by what it types now.
   EXPECT_EQ(Bytes(keyboard.Event(SDL_SCANCODE_E, SDLK_e, false, false, false)),
             std::vector<int>{0x92});
+}
+
+// One keyboard: the window (by SDL's scan code) and the page (by
+// KeyboardEvent.code) send the same bytes for every key, and the table
+// names each position and code once.
+TEST(SdlKeys, TheWindowAndThePageSendTheSameForEveryKey) {
+  std::set<int> positions;
+  std::set<std::string> codes;
+  for (int i = 0; i < kPcKeyCount; ++i) {
+    const PcKey& key = kPcKeys[i];
+    EXPECT_TRUE(positions.insert(key.position).second) << int(key.position);
+    if (!key.code) continue;
+    EXPECT_TRUE(codes.insert(key.code).second) << key.code;
+    SCOPED_TRACE(key.code);
+    SdlKeyboard window(false);
+    WebKeyboard page(false);
+    for (const bool down : {true, false}) {
+      const SdlKeyBytes by_window = window.Event(SDL_Scancode(key.position), down, false, false);
+      const WebKeyBytes by_page = page.Event(key.code, key.code, down, false, false, false);
+      EXPECT_EQ(Bytes(by_window), Bytes(by_page)) << (down ? "press" : "release");
+      EXPECT_EQ(by_window.toggle_fullscreen, by_page.toggle_fullscreen);
+    }
+  }
+  EXPECT_GT(codes.size(), 100u) << "a PC keyboard has 101 keys and more";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ read -r machine_ms divisor < <(awk '$1 == "speaker" && $3 > 0 { start = $2; d = 
   "$RUN/frames.log")
 [ -n "$machine_ms" ] || fail "the machine sounded no cue: $(grep speaker "$RUN/frames.log")"
 # The tones in the file (signed 16-bit mono at 48000 a second).
-$PYTHON "$(dirname "$0")/tone_partials.py" "$AUDIO" 48000 >"$WORK/tones" ||
+$PYTHON "$(dirname "$0")/window_sound_partials.py" "$AUDIO" 48000 >"$WORK/tones" ||
   fail "cannot read the audio: $(cat "$WORK/tones")"
 tones=$(wc -l <"$WORK/tones")
 read -r start samples hz worst <"$WORK/tones"
@@ -60,7 +60,7 @@ hold e
 sleep 4
 kill -TERM $GAME
 expect_end_within 5 "SIGTERM in a game"
-$PYTHON "$(dirname "$0")/tone_partials.py" "$AUDIO" 48000 >"$WORK/tones" ||
+$PYTHON "$(dirname "$0")/window_sound_partials.py" "$AUDIO" 48000 >"$WORK/tones" ||
   fail "cannot read the audio: $(cat "$WORK/tones")"
 $PYTHON - "$RUN/frames.log" "$WORK/tones" <<'CHECK' || fail "the game's tones differ from the machine's"
 import sys

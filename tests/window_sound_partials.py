@@ -3,7 +3,7 @@
 its start and length in samples, its pitch, and its worst partial that is no
 harmonic of the pitch, in dB against the strongest one.
 
-Usage: tone_partials.py FILE [RATE]; one line a tone:
+Usage: window_sound_partials.py FILE [RATE]; one line a tone:
   START LENGTH HZ WORST_DB
 A tone is a stretch of sound between silences of at least 2 ms; it starts and
 ends where it crosses half its level, as a step through the middle of a
