@@ -46,6 +46,14 @@ bool ReadWhole(const std::string& text, double high, double* value) {
   return !text.empty();
 }
 
+std::string WholeText(double number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", number);
+  return text;
+}
+
+}  // namespace
+
 bool ReadSeconds(const std::string& text, double* value) {
   int digits = 0, points = 0;
   for (char c : text) {
@@ -61,14 +69,6 @@ bool ReadSeconds(const std::string& text, double* value) {
   *value = std::strtod(text.c_str(), nullptr);
   return true;
 }
-
-std::string WholeText(double number) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.0f", number);
-  return text;
-}
-
-}  // namespace
 
 std::string SettingRule(const Setting& setting) {
   switch (setting.kind) {

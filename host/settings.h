@@ -71,6 +71,10 @@ bool SettingFromEnvironment(const Setting& setting, SettingValue* value, std::st
 void SetSettingFromFile(const Setting& setting, const std::string& text);
 void ClearSettingsFromFile();
 
+// Seconds as the settings and the headless script write them: digits with
+// at most one point ("2", "0.5", ".5", "2."). False for anything else.
+bool ReadSeconds(const std::string& text, double* seconds);
+
 // What a value must be, as a bad one is told: "must be plain or ghost".
 std::string SettingRule(const Setting& setting);
 

@@ -9,6 +9,7 @@
 
 #include "host/png.h"
 #include "host/quit_signals.h"
+#include "host/settings.h"
 #include "host/wall_clock.h"
 
 namespace {
@@ -25,19 +26,8 @@ constexpr uint8_t kBreakBit = 0x80;
 constexpr uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 
 bool ParseSeconds(const std::string& word, uint64_t* time) {
-  size_t digits = 0, dots = 0;
-  for (char c : word) {
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-      ++digits;
-    } else if (c == '.') {
-      ++dots;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || dots > 1) return false;
-  const double seconds = std::strtod(word.c_str(), nullptr);
-  if (!(seconds < 1e9)) return false;
+  double seconds;
+  if (!ReadSeconds(word, &seconds) || !(seconds < 1e9)) return false;
   *time = MachineTimeOf(seconds);
   return true;
 }
