@@ -5,28 +5,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/pc_keyboard.h"
+
 namespace {
 
+// The script's names of keys that are no letter, digit or F key, by the
+// name the keyboard's table gives their position.
 struct NamedKey {
   const char* name;
-  Key key;
+  const char* code;
 };
 
 const NamedKey kNamedKeys[] = {
-    {"esc", kKeyEsc},    {"enter", kKeyEnter}, {"space", kKeySpace}, {"tab", 0x0F},
-    {"backspace", 0x0E}, {"left", kKeyLeft},   {"right", kKeyRight}, {"up", kKeyUp},
-    {"down", kKeyDown},  {"f1", 0x3B},         {"f2", 0x3C},         {"f3", 0x3D},
-    {"f4", 0x3E},        {"f5", 0x3F},         {"f6", 0x40},         {"f7", 0x41},
-    {"f8", 0x42},        {"f9", kKeyF9},       {"f10", 0x44},        {"f11", 0x57},
-    {"f12", 0x58},
+    {"esc", "Escape"},       {"enter", "Enter"},         {"space", "Space"},
+    {"tab", "Tab"},          {"backspace", "Backspace"}, {"left", "ArrowLeft"},
+    {"right", "ArrowRight"}, {"up", "ArrowUp"},          {"down", "ArrowDown"},
 };
-
-// Set-1 make codes by position: the rows of a US keyboard.
-uint8_t LetterCode(char letter) {
-  static const char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
-  const char* at = std::find(kRows, kRows + sizeof kRows - 1, letter);
-  return uint8_t(0x10 + (at - kRows));
-}
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -34,22 +28,38 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+// The table's name for the key the script calls `lower`; empty for none.
+std::string CodeOf(const std::string& lower) {
+  for (const NamedKey& named : kNamedKeys)
+    if (lower == named.name) return named.code;
+  if (lower.size() == 1 && lower[0] >= 'a' && lower[0] <= 'z')
+    return std::string("Key") + char(lower[0] - 'a' + 'A');
+  if (lower.size() == 1 && lower[0] >= '0' && lower[0] <= '9') return std::string("Digit") + lower;
+  // F1 to F12, with no leading zero.
+  if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f' && lower[1] >= '1' &&
+      lower[1] <= '9' && std::all_of(lower.begin() + 1, lower.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
+    const int number = std::atoi(lower.c_str() + 1);
+    if (number <= 12) return "F" + std::to_string(number);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::optional<Key> KeyFromName(std::string_view name) {
   const std::string lower = Lower(name);
-  for (const NamedKey& named : kNamedKeys) {
-    if (lower == named.name) return named.key;
+  const std::string code = CodeOf(lower);
+  if (!code.empty()) {
+    const PcKey* key = PcKeyAt(PositionOfCode(code));
+    if (key) return Key(key->make, key->extended);
   }
-  if (lower.size() == 1 && lower[0] >= 'a' && lower[0] <= 'z') return Key(LetterCode(lower[0]));
-  if (lower.size() == 1 && lower[0] >= '1' && lower[0] <= '9')
-    return Key(uint8_t(lower[0] - '0' + 1));
-  if (lower == "0") return Key(0x0B);
   if (lower.size() >= 3 && lower.size() <= 4 && lower.compare(0, 2, "0x") == 0 &&
       std::all_of(lower.begin() + 2, lower.end(),
                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-    const unsigned long code = std::strtoul(lower.c_str() + 2, nullptr, 16);
-    if (code < 0x80) return Key(uint8_t(code));
+    const unsigned long code_value = std::strtoul(lower.c_str() + 2, nullptr, 16);
+    if (code_value < 0x80) return Key(uint8_t(code_value));
   }
   return std::nullopt;
 }
