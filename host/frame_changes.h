@@ -1,7 +1,7 @@
 // What a present must redraw: the areas of the frame that look different
 // from what the window shows. In play the game changes only DAC entries,
 // each of which colours one element's pixels, so a frame is mostly a few
-// small areas. Kept free of SDL for the tests.
+// small areas. The window and the page share it (frame_present.h).
 #pragma once
 
 #include <algorithm>

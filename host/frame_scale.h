@@ -8,7 +8,8 @@
 // columns meet, and edges stay crisp.
 //
 // The scaler works on any rectangle of the frame, so that a present
-// redraws only what changed. Kept free of SDL for the tests.
+// redraws only what changed. The window and the page share it
+// (frame_present.h).
 #pragma once
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // reaches the machine at least kShortestPress after its press: a busy host
 // can hand over a press and its release together, at one machine time, and
 // the game, which looks at its keys once a frame, would never see that press.
-// Kept free of SDL and of the browser for the tests.
+// The window and the page share it.
 #pragma once
 
 #include <algorithm>

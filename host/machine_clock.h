@@ -1,4 +1,4 @@
-// Machine time in the window: the wall clock, less the time in which the
+// Machine time in the window and the page: the wall clock, less the time in which the
 // machine stood still because nobody could see it (the window minimised,
 // hidden or in the background) and less the gaps the process could not
 // keep up with (stopped and continued, a suspended laptop), which are
@@ -6,7 +6,7 @@
 // simply was not running.
 //
 // Read by the game's thread and the audio thread; wall times are
-// nanoseconds from the clock's start. Kept free of SDL for the tests.
+// nanoseconds from the clock's start. The window and the page share it.
 #pragma once
 
 #include <algorithm>

@@ -16,8 +16,8 @@
 // device at once when it runs ahead (changes would come late), and when it
 // has lagged for a while (latency would grow). A device whose clock runs
 // fast plays through a long tone faster than the machine reaches the tone's
-// end, so the lead grows by that device's gain over the longest tone. Kept
-// free of SDL for the tests.
+// end, so the lead grows by that device's gain over the longest tone. The
+// window and the page share it.
 #pragma once
 
 #include <algorithm>
