@@ -57,7 +57,7 @@ import sys, wave
 with wave.open(sys.argv[1]) as w:
     open(sys.argv[2], "wb").write(w.readframes(w.getnframes()))
 EOF
-  $PYTHON "$(dirname "$0")/tone_partials.py" "$WORK/recording.raw" 48000 >"$WORK/tones" ||
+  $PYTHON "$(dirname "$0")/window_sound_partials.py" "$WORK/recording.raw" 48000 >"$WORK/tones" ||
     fail "$what: cannot read the tones: $(cat "$WORK/tones")"
   awk -v m="$machine_ms" -v d="$divisor" 'BEGIN { f = 1193180 / d }
     $3 > f * 0.995 && $3 < f * 1.005 { ms += $2 * 1000 / 48000 }
