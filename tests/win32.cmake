@@ -6,8 +6,8 @@
 # source of it, with the game's compiler.
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(WIN32_TESTS bot elements frame_scale key_link machine machine_clock menu pc picture round
-    sdl_keys settings speaker_wave web_keys web_store win32_files)
+set(WIN32_TESTS bot elements frame_changes frame_present frame_scale key_link machine machine_clock
+    menu pc picture round save_over_kept sdl_keys settings speaker_wave web_keys win32_files)
 foreach(name ${WIN32_TESTS})
   add_executable(${name}_test ${name}_test.cpp)
   target_link_libraries(${name}_test PRIVATE fd_headless GTest::gtest GTest::gtest_main)
