@@ -2,8 +2,8 @@
 # which CTest runs through wine64, the toolchain's
 # CMAKE_CROSSCOMPILING_EMULATOR: the unit tests that need no POSIX calls,
 # and the Win32 forms' own. The rest of Windows, the window, the packages,
-# is tested by tests/windows/stage.sh. GoogleTest is built from Debian's
-# source of it, with the game's compiler.
+# is tested by the scripts in tests/windows/ (wine_*.sh). GoogleTest is
+# built from Debian's source of it, with the game's compiler.
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 set(WIN32_TESTS bot elements frame_changes frame_present frame_scale key_link machine machine_clock

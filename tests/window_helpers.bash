@@ -171,6 +171,26 @@ window_size() {
   echo "${geometry%%+*}"
 }
 
+# shows_title SHOT X [WHAT]: the window, shot into SHOT, shows the harness's
+# title screen in the 960x720 area at X,0.
+shows_title() {
+  local changed
+  shot "$1"
+  changed=$(differing "$(frame_of "$1" "$2" 0 960 720)" "$HEADLESS_TITLE")
+  [ "$changed" -lt 200 ] || fail "${3:+$3: }$changed of 64000 pixels differ from the harness's title screen"
+}
+
+# e_starts_round SHOT X SECONDS [WHAT]: E held on the title starts a round:
+# SECONDS later the title's texts have given way to the playfield.
+e_starts_round() {
+  local changed
+  hold e
+  sleep "$3"
+  shot "$1"
+  changed=$(differing "$(frame_of "$1" "$2" 0 960 720)" "$HEADLESS_TITLE")
+  [ "$changed" -gt 1000 ] || fail "${4:+$4: }E held: the screen still shows the title ($changed pixels changed)"
+}
+
 # headless_title: draws the title screen as the test harness sees it, into
 # $HEADLESS_TITLE; the window's picture is held against it.
 headless_title() {

@@ -12,9 +12,7 @@ start_game SDL_AUDIODRIVER=dummy
 [ "$(window_size)" = 960x720 ] || fail "window is $(window_size), not 960x720 (3x at 4:3)"
 
 # Every shown pixel is the machine's.
-shot "$WORK/title.png"
-changed=$(differing "$(frame_of "$WORK/title.png" 0 0 960 720)" "$HEADLESS_TITLE")
-[ "$changed" -lt 200 ] || fail "$changed of 64000 pixels differ from the harness's title screen"
+shows_title "$WORK/title.png" 0
 
 # A wider window: the picture keeps 4:3 between black bars, drawn anew.
 xdotool windowsize "$WINDOW" 1200 720
@@ -31,11 +29,7 @@ changed=$(differing "$(frame_of "$WORK/wide.png" 120 0 960 720)" "$HEADLESS_TITL
 [ "$changed" -lt 200 ] || fail "after resizing $changed of 64000 pixels differ"
 
 # E starts an Easy round: the title texts give way to the playfield.
-hold e
-sleep 0.5
-shot "$WORK/round.png"
-changed=$(differing "$(frame_of "$WORK/round.png" 120 0 960 720)" "$HEADLESS_TITLE")
-[ "$changed" -gt 1000 ] || fail "E held: the screen still shows the title ($changed pixels changed)"
+e_starts_round "$WORK/round.png" 120 0.5
 
 "$WM_CLOSE" "$WINDOW" || fail "cannot send WM_DELETE_WINDOW"
 expect_end_within 0.5 "closed in a round"

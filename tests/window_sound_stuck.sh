@@ -28,14 +28,8 @@ for entry in "${quits[@]}"; do
   what=${entry%%|*}
   # SDL's driver leaves its blocks behind in the open it never ends.
   start_game SDL_AUDIODRIVER=pipewire ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-  shot "$RUN/title.png"
-  changed=$(differing "$(frame_of "$RUN/title.png" 0 0 960 720)" "$HEADLESS_TITLE")
-  [ "$changed" -lt 200 ] || fail "$what: $changed of 64000 pixels differ from the title screen"
-  hold e
-  sleep 0.5
-  shot "$RUN/round.png"
-  changed=$(differing "$(frame_of "$RUN/round.png" 0 0 960 720)" "$HEADLESS_TITLE")
-  [ "$changed" -gt 1000 ] || fail "$what: E held, the screen still shows the title"
+  shows_title "$RUN/title.png" 0 "$what"
+  e_starts_round "$RUN/round.png" 0 0.5 "$what"
   # The open is still held, as the driver holds it: the fault is there.
   grep -q 'the sound device is slow to open' "$RUN/err" && ! grep -q 'the sound is on' "$RUN/err" ||
     fail "$what: the sound device's open was not held: $(cat "$RUN/err")"

@@ -11,15 +11,8 @@ source "$(dirname "$0")/../window_helpers.bash"
 headless_title
 start_game SDL_AUDIODRIVER=dummy
 [ "$(window_size)" = 960x720 ] || fail "window is $(window_size), not 960x720 (3x at 4:3)"
-shot "$WORK/title.png"
-changed=$(differing "$(frame_of "$WORK/title.png" 0 0 960 720)" "$HEADLESS_TITLE")
-[ "$changed" -lt 200 ] || fail "$changed of 64000 pixels differ from the harness's title screen"
-
-hold e
-sleep 0.3
-shot "$WORK/round.png"
-changed=$(differing "$(frame_of "$WORK/round.png" 0 0 960 720)" "$HEADLESS_TITLE")
-[ "$changed" -gt 1000 ] || fail "E held: the screen still shows the title ($changed pixels changed)"
+shows_title "$WORK/title.png" 0
+e_starts_round "$WORK/round.png" 0 0.3
 
 # The catcher's row of the frame, below the falling figures.
 catcher_row() {
