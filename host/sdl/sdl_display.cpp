@@ -1,10 +1,5 @@
 #include "host/sdl/sdl_display.h"
 
-#include <SDL_syswm.h>
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <dlfcn.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 
@@ -12,33 +7,24 @@
 #include "host/screenshot.h"
 #include "host/sdl/sdl_display_loss.h"
 #include "host/sdl/sdl_icon.h"
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include "host/sdl/sdl_loaded.h"
+#endif
 
 namespace {
 
 // False on an X display that no window manager runs on: there a request
 // for fullscreen reaches nobody. A window manager owns the selection
-// WM_S<screen> (ICCCM 2.8). Xlib is reached through the copy SDL loaded.
+// WM_S<screen> (ICCCM 2.8).
 bool WindowManagerRuns(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!xlib) return true;
-  using DefaultScreen = int (*)(Display*);
-  using InternAtom = Atom (*)(Display*, const char*, Bool);
-  using GetSelectionOwner = ::Window (*)(Display*, Atom);
-  auto default_screen = reinterpret_cast<DefaultScreen>(dlsym(xlib, "XDefaultScreen"));
-  auto intern_atom = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
-  auto selection_owner = reinterpret_cast<GetSelectionOwner>(dlsym(xlib, "XGetSelectionOwner"));
-  bool runs = true;
-  if (default_screen && intern_atom && selection_owner) {
-    Display* display = info.info.x11.display;
-    const std::string name = "WM_S" + std::to_string(default_screen(display));
-    runs = selection_owner(display, intern_atom(display, name.c_str(), False)) != None;
-  }
-  dlclose(xlib);
-  return runs;
+  Display* display = X11DisplayOf(window);
+  const auto default_screen = XlibFunction<int (*)(Display*)>("XDefaultScreen");
+  const auto intern_atom = XlibFunction<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
+  const auto selection_owner = XlibFunction<::Window (*)(Display*, Atom)>("XGetSelectionOwner");
+  if (!display || !default_screen || !intern_atom || !selection_owner) return true;
+  const std::string name = "WM_S" + std::to_string(default_screen(display));
+  return selection_owner(display, intern_atom(display, name.c_str(), False)) != None;
 #else
   (void)window;
   return true;

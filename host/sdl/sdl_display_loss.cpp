@@ -1,26 +1,13 @@
 #include "host/sdl/sdl_display_loss.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <dlfcn.h>
-
 #include <atomic>
+
+#include "host/sdl/sdl_loaded.h"
 
 namespace {
 
 // Set on whichever thread Xlib finds the connection gone.
 std::atomic<bool> Lost = false;
-
-// Xlib and the Wayland client library are reached through the copies that
-// SDL has loaded: the game links neither, and runs where either is missing.
-void* LoadedLibrary(const char* name) {
-  return dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
-}
-
-template <typename Function>
-Function Symbol(void* library, const char* name) {
-  return reinterpret_cast<Function>(dlsym(library, name));
-}
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // When the connection fails Xlib calls two handlers: the program's I/O
@@ -40,18 +27,14 @@ void OnConnectionLost(Display*, void*) {
 void WatchX11(Display* display) {
   using ErrorHandler = int (*)(Display*);
   using ExitHandler = void (*)(Display*, void*);
-  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
-  using SetExitHandler = void (*)(Display*, ExitHandler, void*);
-  void* xlib = LoadedLibrary("libX11.so.6");
-  if (!xlib) return;
   // The exit handler came with libX11 1.7; an older one keeps its exit(1).
-  auto set_exit = Symbol<SetExitHandler>(xlib, "XSetIOErrorExitHandler");
-  auto set_error = Symbol<SetErrorHandler>(xlib, "XSetIOErrorHandler");
+  const auto set_exit =
+      XlibFunction<void (*)(Display*, ExitHandler, void*)>("XSetIOErrorExitHandler");
+  const auto set_error = XlibFunction<ErrorHandler (*)(ErrorHandler)>("XSetIOErrorHandler");
   if (set_exit && set_error) {
     set_exit(display, OnConnectionLost, nullptr);
     set_error(OnConnectionError);
   }
-  dlclose(xlib);
 }
 #endif
 
@@ -63,12 +46,9 @@ wl_display* WaylandDisplay = nullptr;
 int (*WaylandError)(wl_display*) = nullptr;
 
 void WatchWayland(wl_display* display) {
-  void* client = LoadedLibrary("libwayland-client.so.0");
-  if (!client) return;
-  WaylandError = Symbol<int (*)(wl_display*)>(client, "wl_display_get_error");
+  WaylandError =
+      LoadedFunction<int (*)(wl_display*)>("libwayland-client.so.0", "wl_display_get_error");
   if (WaylandError) WaylandDisplay = display;
-  // SDL keeps the library loaded for as long as the display is open.
-  dlclose(client);
 }
 #endif
 

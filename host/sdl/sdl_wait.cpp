@@ -1,18 +1,17 @@
 #include "host/sdl/sdl_wait.h"
 
-#include <SDL_syswm.h>
-
 #include <cstdint>
 
 // The connection is waited on where SDL draws through X on Linux; other
 // systems sleep and pump.
 #if defined(__linux__) && defined(SDL_VIDEO_DRIVER_X11)
 #define FALLDOWNS_WAIT_ON_X 1
-#include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+
+#include "host/sdl/sdl_loaded.h"
 #endif
 
 #if FALLDOWNS_WAIT_ON_X
@@ -23,19 +22,12 @@ SdlEventWait::~SdlEventWait() {
 }
 
 bool SdlEventWait::Open(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  // Xlib through the copy SDL loaded, as the display's other calls.
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!xlib) return false;
-  auto connection = reinterpret_cast<int (*)(void*)>(dlsym(xlib, "XConnectionNumber"));
-  events_queued_ = reinterpret_cast<int (*)(void*, int)>(dlsym(xlib, "XEventsQueued"));
-  // SDL keeps its own reference, so the library stays loaded.
-  dlclose(xlib);
-  if (!connection || !events_queued_) return false;
-  display_ = info.info.x11.display;
-  connection_ = connection(display_);
+  Display* display = X11DisplayOf(window);
+  const auto connection = XlibFunction<int (*)(Display*)>("XConnectionNumber");
+  events_queued_ = XlibFunction<int (*)(void*, int)>("XEventsQueued");
+  if (!display || !connection || !events_queued_) return false;
+  display_ = display;
+  connection_ = connection(display);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (connection_ < 0 || wake_ < 0) return false;
   // A pad plugged in makes a device node here; without the folder (no

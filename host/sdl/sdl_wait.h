@@ -34,7 +34,7 @@ class SdlEventWait {
   void WakeIfQueued();
 
  private:
-  void* display_ = nullptr;  // Xlib's Display, reached through the copy SDL loaded
+  void* display_ = nullptr;  // Xlib's Display
   int (*events_queued_)(void*, int) = nullptr;
   int connection_ = -1;
   int wake_ = -1;     // an eventfd
