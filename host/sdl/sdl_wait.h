@@ -24,16 +24,17 @@ class SdlEventWait {
 
   enum Woken { kDeadline, kEvents, kPads };
   // Waits until `until`, or less long when the server sent something (or
-  // has events queued already), a device came or went, or Wake was called.
+  // has events queued already), a device came or went, or WakeIfQueued
+  // found events queued.
   Woken Wait(std::chrono::steady_clock::time_point until);
-  // From any thread: the next Wait (or the one under way) returns kEvents.
-  void Wake();
-  // Wake, when Xlib holds events it has read: for the presenter, whose
-  // calls read what the server sent. Only while the caller has the
-  // display's calls to itself.
+  // When Xlib holds events it has read, the next Wait (or the one under
+  // way) returns kEvents: for the presenter, whose calls read what the
+  // server sent. Only while the caller has the display's calls to itself.
   void WakeIfQueued();
 
  private:
+  void Wake();
+
   void* display_ = nullptr;  // Xlib's Display
   int (*events_queued_)(void*, int) = nullptr;
   int connection_ = -1;
