@@ -1,5 +1,6 @@
-// DOS error numbers, as the program hears of every failure, and how this
-// computer's own error numbers become them.
+// DOS error numbers, as the program hears of every failure. Each system's
+// file pieces turn its own error numbers into them (pc/posix_file.h,
+// pc/win32_file.h).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,3 @@ enum DosError : uint16_t {
   // made: following it could overwrite any file of this program's user.
   kDosSharingViolation = 32,
 };
-
-// The DOS error for an errno value; a failing disk (EIO) is `fault`, the
-// read or write fault of the call that met it.
-uint16_t DosErrorFromErrno(int error, uint16_t fault);

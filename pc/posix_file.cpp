@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "pc/dos_error.h"
-
 bool OrdinaryFile(int fd, struct stat& status) {
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);

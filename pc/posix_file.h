@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+#include "pc/dos_error.h"
+
+// The DOS error for an errno value; a failing disk (EIO) is `fault`, the
+// read or write fault of the call that met it.
+uint16_t DosErrorFromErrno(int error, uint16_t fault);
+
 // Only ordinary files open as files: a directory of that name is access
 // denied, as on DOS, and a pipe or device must not block the program, so
 // it is opened without waiting and told apart here. False: `fd` is closed.
