@@ -588,17 +588,21 @@ def report(out):
     if os.path.exists(page):
         browsers = dict((words[0], " ".join(words[1:])) for words in read_lines(os.path.join(out, "browsers.txt")))
         rows = page_rows(page)
-        lines.append("The page, % of one core, all the browser's processes (the floor page beside it)")
+        lines.append("The page, % of one core, all the browser's processes (the floor page beside it; in the "
+                     "DOSBox column js-dos, DOSBox in WebAssembly, on retrace.com)")
         for engine, name in (("chromium", "chromium"), ("firefox", "firefox-esr"), ("webkit", "webkitgtk")):
             floor = rows.get((engine, "floor", "title"))
             if not floor:
                 continue
             lines.append(row(f"  {name} {browsers.get(name, '')}: the floor page", floor[0], ""))
+            anchor = rows.get((engine, "anchor", "title"))
+            if anchor:
+                lines.append(row(f"    js-dos {browsers.get('js-dos', '')}, retrace.com", anchor[0], ""))
             for phase, target in (("title", "1.5"), ("round", "2.0")):
                 game = rows.get((engine, "game", phase))
                 if not game:
                     continue
-                lines.append(row(f"    the game, {phase}", game[0], ""))
+                lines.append(row(f"    the game, {phase}", game[0], "", anchor and anchor[0]))
                 lines.append(row(f"    the game, {phase}, against the floor page (times)",
                                  game[0] / floor[0] if floor[0] else None, f"<= {target}"))
                 lines.append(row(f"    threads polling gamepads, {phase}", str(game[2]), "0"))

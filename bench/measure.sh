@@ -290,8 +290,8 @@ echo "measuring: the sound through PipeWire (30 s)" >&2
 bash "$HERE/pipewire.sh" "$BUILD" "$OUT" || fail "the PipeWire figures failed"
 
 if [ -d "$BUILD/../build-web/web" ]; then
-  echo "measuring: the page in three browsers (70 s)" >&2
-  bash "$HERE/page_cpu.sh" "$BUILD/../build-web/web" "$OUT" || fail "the page's figures failed"
+  echo "measuring: the page in three browsers, then js-dos in each (100 s)" >&2
+  bash "$HERE/page_cpu.sh" "$BUILD/../build-web/web" "$OUT" "$BUILD" || fail "the page's figures failed"
 fi
 
 echo "measuring: the headless host" >&2

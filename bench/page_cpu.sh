@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# bench/page_cpu.sh WEB OUT: the page's CPU in Chromium, Firefox ESR and
-# WebKitGTK, each a window on an X server of its own, beside the floor page
-# (bench/floor.html) in the same browser: all the browser's processes, by
-# /proc. The three browsers run side by side. Writes OUT/page.txt:
+# bench/page_cpu.sh WEB OUT [BUILD]: the page's CPU in Chromium, Firefox ESR
+# and WebKitGTK, each a window on an X server of its own, beside the floor
+# page (bench/floor.html) in the same browser: all the browser's processes,
+# by /proc. The three browsers run side by side. With BUILD (the native
+# build, for its retrace.com), the anchor too: DOSBox in WebAssembly from npm
+# running retrace.com (bench/jsdos/), after the game's figures so that its
+# load is not beside them. Writes OUT/page.txt:
 #   ENGINE PAGE PHASE CPU_PCT WAKEUPS_PER_S GAMEPAD_POLLING_THREADS
-# and OUT/browsers.txt, each browser's version. WEB is the page's folder
-# (build-web/web).
+# and OUT/browsers.txt, each browser's version (and js-dos's). WEB is the
+# page's folder (build-web/web).
 set -u
 WEB=$(realpath "$1")
 OUT=$(realpath "$2")
+BUILD=${3:+$(realpath "$3")}
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../tests/test_helpers.bash"
 PY=/usr/bin/python3
@@ -26,6 +30,9 @@ trap page_cleanup EXIT
 mkdir -p "$WORK/site"
 cp -r "$WEB"/. "$WORK/site/"
 cp "$HERE/floor.html" "$WORK/site/"
+if [ -n "$BUILD" ]; then
+  bash "$HERE/jsdos/prepare.sh" "$BUILD" "$WORK/site" || fail "cannot lay out the js-dos anchor"
+fi
 PORT=$($PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 $PY -m http.server "$PORT" --bind 127.0.0.1 --directory "$WORK/site" >"$WORK/server.log" 2>&1 &
 PIDS+=($!)
@@ -40,6 +47,7 @@ MINIBROWSER=$(ls /usr/lib/*/webkit2gtk-4.*/MiniBrowser 2>/dev/null | head -1)
   echo "chromium $(chromium --version 2>/dev/null | awk '{ print $2 }')"
   echo "firefox-esr $(firefox-esr --version 2>/dev/null | awk '{ print $3 }')"
   echo "webkitgtk $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0 2>/dev/null)"
+  [ -n "$BUILD" ] && echo "js-dos $($PY -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$BUILD/jsdos/node_modules/js-dos/package.json")"
 } >"$OUT/browsers.txt"
 
 # browser ENGINE URL: starts it on $DISPLAY, its process id in $BROWSER.
@@ -67,7 +75,9 @@ EOF
         >"$profile.log" 2>&1 &
       ;;
     webkit)
-      "$MINIBROWSER" "$2" >"$profile.log" 2>&1 &
+      # A profile of its own too: the game's service worker, kept from its
+      # page at this address, would otherwise answer for the anchor.
+      XDG_DATA_HOME=$profile XDG_CACHE_HOME=$profile "$MINIBROWSER" "$2" >"$profile.log" 2>&1 &
       ;;
   esac
   BROWSER=$!
@@ -122,14 +132,37 @@ start_display() {
   export DISPLAY=:$n
 }
 
+# The anchor takes about a core in each browser. Measured only once its
+# window is the anchor's and shows retrace.com's grey in the middle.
+anchor() {
+  start_display
+  browser "$1" "http://127.0.0.1:$PORT/anchor.html"
+  sleep "$SETTLE"
+  if [ -z "$(xdotool search --name '^anchor' 2>/dev/null)" ] ||
+    ! import -window root -crop 1x1+500+400 txt:- 2>/dev/null | grep -q '(203,203,203)'; then
+    echo "js-dos showed no retrace.com in $1" >&2
+    return 1
+  fi
+  measure "$1" anchor title
+  kill "$BROWSER" 2>/dev/null
+  wait "$BROWSER" 2>/dev/null
+  return 0
+}
+
 ENGINES=(chromium firefox)
 [ -n "$MINIBROWSER" ] && ENGINES+=(webkit)
-JOBS=()
-for engine in "${ENGINES[@]}"; do
-  (PIDS=(); trap '[ ${#PIDS[@]} -gt 0 ] && kill "${PIDS[@]}" 2>/dev/null' EXIT; one_engine "$engine") &
-  JOBS+=($!)
-done
-wait "${JOBS[@]}"
+# each_engine FUNCTION: FUNCTION ENGINE for every engine, side by side.
+each_engine() {
+  local jobs=() engine
+  for engine in "${ENGINES[@]}"; do
+    (PIDS=(); trap '[ ${#PIDS[@]} -gt 0 ] && kill "${PIDS[@]}" 2>/dev/null' EXIT; "$1" "$engine") &
+    jobs+=($!)
+  done
+  wait "${jobs[@]}"
+}
+each_engine one_engine
+[ -n "$BUILD" ] && each_engine anchor
 for engine in "${ENGINES[@]}"; do
   grep -q "^$engine game round " "$OUT/page.txt" || fail "no figures of $engine"
+  [ -z "$BUILD" ] || grep -q "^$engine anchor title " "$OUT/page.txt" || fail "no anchor figures of $engine"
 done

@@ -102,6 +102,10 @@ WINDOWS_PACKAGES=(cmake make g++ libpng-dev dpkg-dev g++-mingw-w64-x86-64-posix 
 # ./run-benchmarks runs DOSBox beside the game, on a DOS program of ours;
 # plays the sound
 # through a PipeWire server of its own (which wants a session bus); and
-# runs the page in the three browsers, WebKitGTK through its MiniBrowser.
+# runs the page in the three browsers, WebKitGTK through its MiniBrowser,
+# with DOSBox in WebAssembly beside it (js-dos, which npm brings into the
+# build).
 BENCH_PACKAGES=(dosbox nasm pipewire wireplumber pipewire-pulse
-  pulseaudio-utils dbus-daemon curl libwebkit2gtk-4.1-0)
+  pulseaudio-utils dbus-daemon curl libwebkit2gtk-4.1-0 nodejs)
+# Debian's nodejs comes without npm; a Node.js that brings its own keeps it.
+command -v npm >/dev/null || BENCH_PACKAGES+=(npm)
