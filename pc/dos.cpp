@@ -31,12 +31,17 @@ struct DosBlock {
 constexpr int kBlockCount = 16;
 static DosBlock Blocks[kBlockCount];
 
+// Lets go of whichever of the two is open.
+static uint16_t Close(DosFile& file) {
+  const uint16_t error = file.whole.IsOpen()   ? file.whole.Close()
+                         : file.plain.IsOpen() ? file.plain.Close()
+                                               : uint16_t(kDosOk);
+  file = DosFile{};
+  return error;
+}
+
 static void CloseAll() {
-  for (DosFile& file : Files) {
-    if (file.plain.IsOpen()) file.plain.Close();
-    if (file.whole.IsOpen()) file.whole.Close();
-    file = DosFile{};
-  }
+  for (DosFile& file : Files) Close(file);
 }
 
 // What a PC with 640 KiB has left once DOS and the program are loaded.
@@ -68,8 +73,7 @@ static uint16_t Attach(DosFile file, uint16_t& handle) {
       return kDosOk;
     }
   }
-  if (file.plain.IsOpen()) file.plain.Close();
-  if (file.whole.IsOpen()) file.whole.Close();
+  Close(file);
   return kDosTooManyOpenFiles;
 }
 
@@ -99,9 +103,7 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t&
 uint16_t DosClose(uint16_t handle) {
   DosFile* file = FileOf(handle);
   if (!file) return kDosInvalidHandle;
-  const uint16_t error = file->whole.IsOpen() ? file->whole.Close() : file->plain.Close();
-  *file = DosFile{};
-  return error;
+  return Close(*file);
 }
 
 uint16_t DosOpenToReplace(const char* name, uint16_t& handle) {
