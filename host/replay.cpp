@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/wall_clock.h"
+
 namespace {
 
-constexpr uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 constexpr char kMagic[] = "falldowns replay ";
 
 // A whole decimal number from `low` to `high`, nothing around it.
@@ -229,12 +230,4 @@ bool ReadReplayFile(const std::string& path, Replay* replay, std::string* error)
     return false;
   }
   return ParseReplay(text, path, replay, error);
-}
-
-TimeOfDay ReplayTimeOfDay(uint32_t seed, uint64_t machine_time) {
-  const uint32_t hundredths =
-      uint32_t((seed % kHundredthsPerDay + machine_time * 100 / kMachineHz) % kHundredthsPerDay);
-  const uint32_t seconds = hundredths / 100;
-  return TimeOfDay{uint8_t(seconds / 3600), uint8_t(seconds / 60 % 60), uint8_t(seconds % 60),
-                   uint8_t(hundredths % 100)};
 }

@@ -56,7 +56,3 @@ bool ParseReplay(std::string_view text, const std::string& name, Replay* replay,
 // Reads and parses the file at `path`, refusing one over kReplayMaxBytes
 // before reading it.
 bool ReadReplayFile(const std::string& path, Replay* replay, std::string* error);
-
-// The time of day a replayed machine sees: the seed's, running on with
-// machine time, as at the run that was recorded.
-TimeOfDay ReplayTimeOfDay(uint32_t seed, uint64_t machine_time);

@@ -85,11 +85,10 @@ TimeOfDay RecordingHost::Clock() {
   // it with machine time, as they will in the replay.
   if (!seeded_) {
     const TimeOfDay start = RelayHost::Clock();
-    replay_.seed =
-        ((start.hour * 60u + start.minute) * 60u + start.second) * 100u + start.hundredths;
+    replay_.seed = HundredthsOfDay(start);
     seeded_ = true;
   }
-  return ReplayTimeOfDay(replay_.seed, MachineNow());
+  return SeededTimeOfDay(replay_.seed, MachineNow());
 }
 
 uint64_t ReplayingHost::WaitUntil(uint64_t deadline) {

@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "host/replay.h"
+#include "host/wall_clock.h"
 #include "pc/host.h"
 
 // Passes everything on to `inner`, with machine time shifted to start at 0.
@@ -80,7 +81,7 @@ class ReplayingHost final : public RelayHost {
   uint64_t WaitUntil(uint64_t deadline) override;
   bool TakeKeyByte(uint64_t now, uint8_t& byte) override;
   bool QuitRequested() override;
-  TimeOfDay Clock() override { return ReplayTimeOfDay(replay_.seed, MachineNow()); }
+  TimeOfDay Clock() override { return SeededTimeOfDay(replay_.seed, MachineNow()); }
 
   // True once the host stopped the replay before its end.
   bool Stopped() const { return stopped_; }

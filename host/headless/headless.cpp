@@ -23,7 +23,6 @@ constexpr uint64_t kPressLength = MachineTimeOf(0.05);
 
 constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr uint8_t kBreakBit = 0x80;
-constexpr uint32_t kHundredthsPerDay = 24 * 60 * 60 * 100;
 
 bool ParseSeconds(const std::string& word, uint64_t* time) {
   double seconds;
@@ -171,18 +170,9 @@ bool HeadlessHost::QuitRequested() {
 }
 
 TimeOfDay HeadlessHost::Clock() {
-  uint32_t hundredths;
-  if (seed_) {
-    // The seed is the time of day at program start; the clock runs on with
-    // machine time.
-    hundredths =
-        uint32_t((*seed_ % kHundredthsPerDay + now_ * 100 / kMachineHz) % kHundredthsPerDay);
-  } else {
-    hundredths = HundredthsOfDay(WallClock());
-  }
-  const uint32_t seconds = hundredths / 100;
-  return TimeOfDay{uint8_t(seconds / 3600), uint8_t(seconds / 60 % 60), uint8_t(seconds % 60),
-                   uint8_t(hundredths % 100)};
+  // The seed is the time of day at program start; the clock runs on with
+  // machine time.
+  return seed_ ? SeededTimeOfDay(*seed_, now_) : WallClock();
 }
 
 void HeadlessHost::Retrace(uint64_t time, const uint8_t* vram, const uint8_t* dac) {
