@@ -41,7 +41,9 @@ std::string CodeOf(const std::string& lower) {
         return std::isdigit(static_cast<unsigned char>(c));
       })) {
     const int number = std::atoi(lower.c_str() + 1);
-    if (number <= 12) return "F" + std::to_string(number);
+    // Appended, not "F" + ...: GCC 12 warns falsely on a literal put before
+    // a temporary string (-Wrestrict).
+    if (number <= 12) return std::string("F").append(std::to_string(number));
   }
   return "";
 }

@@ -169,7 +169,8 @@ bool ParseReplay(std::string_view text, const std::string& name, Replay* replay,
             return fail("a key line is a machine time and a byte, not '" +
                         std::string(line.substr(0, 40)) + "'");
           if (!ParseByte(words[1], &byte) || !IsKeyByte(byte))
-            return fail("'" + std::string(words[1].substr(0, 8)) + "' is no key byte");
+            // Appended: GCC 12 warns falsely on "'" + a temporary string.
+            return fail(std::string("'").append(words[1].substr(0, 8)).append("' is no key byte"));
           if (time < last_time)
             return fail("time going backwards: " + std::string(words[0]) + " comes before " +
                         std::string(last_time_word));
