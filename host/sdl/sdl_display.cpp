@@ -278,4 +278,5 @@ void SdlDisplay::Present(bool whole) {
   }
   if (!updated_.empty())
     SDL_UpdateWindowSurfaceRects(window_, updated_.data(), int(updated_.size()));
+  presented_ = true;
 }

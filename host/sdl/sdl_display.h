@@ -69,6 +69,8 @@ class SdlDisplay {
 
   // Returns once the frames handed over are on the screen.
   void Flush();
+  // True once a frame has reached the window.
+  bool Presented() const { return presented_; }
 
   // For SDL's event calls: while held, the presenter makes none. Tried
   // without waiting, so that the machine never waits for a present.
@@ -96,6 +98,7 @@ class SdlDisplay {
   LcdLook look_ = LcdLook::kPlain;
   bool threaded_ = false;  // presents on a thread of their own
   std::atomic<bool> shown_ = false;
+  std::atomic<bool> presented_ = false;
   bool stale_ = true;  // the machine's: the next frame is handed as a whole one
   bool fullscreen_ = false;
   bool unmanaged_ = false;  // no window manager took the window fullscreen

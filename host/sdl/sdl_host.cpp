@@ -52,6 +52,9 @@ constexpr uint64_t kPumpSlack = kMachineHz / 500;
 // SDL learns of a pad plugged in through udev, a little after its device
 // node appears: the pads are looked at for this long after.
 constexpr uint64_t kPadSettleCycles = kMachineHz * 2;
+// Where no frame is shown, the pads and the sound come this far in all the
+// same.
+constexpr uint64_t kOpenLatestCycles = kMachineHz / 2;
 // The machine may run this far ahead of the wall clock rather than sleep.
 constexpr uint64_t kRunAheadCycles = kMachineHz / 10000;
 // A pump that found the presenter drawing tries again this soon.
@@ -114,6 +117,7 @@ class SdlHost final : public Host {
       first_show_due_ = false;
       display_->Retrace(VgaMemory, VgaDac, true);
     }
+    if (pads_due_ || audio_due_) OpenOnceShown();
     if (waits_) return WaitForEvents(deadline);
     uint64_t now = Now();
     while (now < deadline) {
@@ -179,6 +183,7 @@ class SdlHost final : public Host {
   void Speaker(uint64_t time, uint32_t divisor) override {
     if (frame_log_)
       std::fprintf(frame_log_, "speaker %.6f %u\n", double(time) / kMachineHz, divisor);
+    if (audio_due_) OpenAudio();
     if (audio_) audio_->Speaker(time, divisor);
   }
 
@@ -208,6 +213,8 @@ class SdlHost final : public Host {
   }
   uint64_t WaitForEvents(uint64_t deadline);
   bool PumpEvents(uint64_t now);
+  void OpenOnceShown();
+  void OpenAudio();
   bool PadsLookedAt(uint64_t now) const {
     return gamepads_->Count() > 0 || now < pads_settle_until_;
   }
@@ -232,6 +239,9 @@ class SdlHost final : public Host {
   const uint8_t* shown_dac_ = nullptr;
   bool retrace_due_ = false;     // a retrace began, its frame not shown yet
   bool first_show_due_ = false;  // the window was shown, its first frame not yet
+  bool pads_due_ = true;         // the pads are looked for once the first frame is out
+  bool audio_due_ = true;        // and the sound device opened
+  int volume_ = 0;
   uint64_t retrace_time_ = 0;
 
   SdlKeyboard keyboard_;
@@ -314,7 +324,6 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
   // Only a frame that was written to is compared with the one shown.
   VgaWatchMemory();
   gamepads_ = std::make_unique<SdlGamepads>();
-  gamepads_->Open();  // without game controller support, no pads
 
   if (frame_log.given) frame_log_ = std::fopen(frame_log.text.c_str(), "wb");
   // A line at a time, so that the log can be followed as the game runs.
@@ -328,8 +337,7 @@ bool SdlHost::Open(std::string* error, bool* bad_setting) {
     std::fprintf(frame_log_, "start %.6f\n",
                  std::chrono::duration<double>(start_.time_since_epoch()).count());
   }
-  audio_ = std::make_unique<SdlAudio>(
-      int(volume.number), [this] { return Now(); }, frame_log_);
+  volume_ = int(volume.number);
   WakeOnTime();
 
   return true;
@@ -381,6 +389,33 @@ uint64_t SdlHost::WaitForEvents(uint64_t deadline) {
     if (keys_.size() != queued || quit_ != quit) return std::min(now, deadline);
   }
   return std::min(now, deadline);
+}
+
+// The window's first picture is not kept waiting for the sound device's
+// open (3 ms on SDL's disk driver, tens on a sound server) nor the
+// game-controller subsystem's start (2 ms: it reads /sys and starts a
+// thread): both come once it is on the screen. The game sounds nothing
+// before; a change that came earlier would open the device at once. The
+// pads found are looked at for a while, as pads just plugged in, so that
+// their arrival is read without another event.
+void SdlHost::OpenOnceShown() {
+  const uint64_t now = Now();
+  if (!display_->Presented() && now < kOpenLatestCycles) return;
+  if (audio_due_) OpenAudio();
+  // SDL's calls for pads are made as its event calls are, apart from the
+  // presenter's.
+  const auto hold = display_->Hold(std::try_to_lock);
+  if (!pads_due_ || !hold.owns_lock()) return;
+  pads_due_ = false;
+  gamepads_->Open();  // without game controller support, no pads
+  pads_settle_until_ = now + kPadSettleCycles;
+}
+
+void SdlHost::OpenAudio() {
+  audio_due_ = false;
+  audio_ = std::make_unique<SdlAudio>(
+      volume_, [this] { return Now(); }, frame_log_);
+  if (clock_.Standing()) audio_->Stand(true);
 }
 
 // False when the presenter was drawing: the machine never waits for a
@@ -450,7 +485,7 @@ void SdlHost::UpdateSeen() {
   }
   // The speaker stands still with the machine: a tone sounding now goes on
   // when the machine does, for what is left of it.
-  audio_->Stand(unseen);
+  if (audio_) audio_->Stand(unseen);
   gamepads_->Sleep(unseen);
   display_->TitleStanding(unseen);
   if (frame_log_) {
