@@ -104,12 +104,13 @@ class BandLimitedStep {
 class SpeakerWave {
  public:
   // `amplitude`: the square wave's level in sample units (0 is silent).
-  SpeakerWave(int rate, int buffer_samples, double amplitude)
+  // `margin`: samples of lead beyond a buffer, for a change that reaches the
+  // wave after its machine time (the machine woke late) and for a device
+  // whose buffers are not taken at even times; 5 ms unless told.
+  SpeakerWave(int rate, int buffer_samples, double amplitude, int margin = -1)
       : rate_(rate),
         buffer_(buffer_samples),
-        // A buffer, and 5 ms for a machine running late and the audio
-        // thread's own wake-up.
-        base_lead_(buffer_samples + rate / 200),
+        base_lead_(buffer_samples + (margin >= 0 ? margin : rate / 200)),
         longest_tone_(rate * 35 / 100),
         rest_after_(rate / 4),
         amplitude_(amplitude),
@@ -205,13 +206,15 @@ class SpeakerWave {
       const uint64_t samples = past_samples_ + (run_known_ ? played_ - run_sample_ : 0);
       const double speed = double(samples) / SamplesBetween(time, 0);
       allowance_ = int(std::clamp((speed - 1) * longest_tone_, 0.0, double(rate_ / 10)));
+      measured_speed_ = speed;
     }
-    const int64_t expected = anchor_sample_ + int64_t(SamplesBetween(now, anchor_time_));
+    const int64_t expected = anchor_sample_ + int64_t(DeviceSamples(now));
     const int64_t ahead = int64_t(played_) - expected;
     if (!anchored_ || ahead > 0) {
       anchored_ = true;
       anchor_time_ = now;
       anchor_sample_ = int64_t(played_);
+      speed_ = FollowedSpeed();
       window_ahead_ = 0;
       window_count_ = 0;
       return;
@@ -219,11 +222,22 @@ class SpeakerWave {
     // A device that takes its buffers in bursts is, between them, up to a
     // burst behind; only when every buffer of a while came late has the
     // device itself fallen behind, and the mapping moves back by the least
-    // of those.
+    // of those: by half a millisecond or more, so the steps stay small.
     window_ahead_ = window_count_ == 0 ? ahead : std::max(window_ahead_, ahead);
     if (++window_count_ < kWindowBuffers) return;
-    if (window_ahead_ < -buffer_ / 4) anchor_sample_ += window_ahead_;
+    if (window_ahead_ < -std::min(buffer_ / 4, rate_ / 2000)) anchor_sample_ += window_ahead_;
     window_count_ = 0;
+    // The line goes on from here at the speed as measured now.
+    anchor_sample_ += int64_t(DeviceSamples(now));
+    anchor_time_ = now;
+    speed_ = FollowedSpeed();
+  }
+
+  // A clock within half a per cent of the machine's is a real device's (or
+  // a burst's noise in the measure) and is taken as exact; one further off
+  // has none of its own, and is followed at its speed.
+  double FollowedSpeed() const {
+    return std::abs(measured_speed_ - 1) > 0.005 ? std::clamp(measured_speed_, 0.9, 1.1) : 1;
   }
 
   // Samples from machine time `from` to `to`; negative when `to` is earlier.
@@ -231,13 +245,16 @@ class SpeakerWave {
     return double(int64_t(to - from)) * rate_ / double(kMachineHz);
   }
 
+  // Samples the device plays from the anchor to machine time `time`, at its
+  // own speed: a slow device, followed, needs no steps back.
+  double DeviceSamples(uint64_t time) const { return speed_ * SamplesBetween(time, anchor_time_); }
+
   // The exact sample position of a change at machine time `time`: from the
   // change that started the sounding tone, or else from the mapping onto
   // the device; never before the change before it.
   double Place(uint64_t time) const {
-    const double position =
-        divisor_ ? last_position_ + SamplesBetween(time, last_time_)
-                 : double(anchor_sample_ + lead()) + SamplesBetween(time, anchor_time_);
+    const double position = divisor_ ? last_position_ + SamplesBetween(time, last_time_)
+                                     : double(anchor_sample_ + lead()) + DeviceSamples(time);
     return std::max(position, last_position_);
   }
 
@@ -289,6 +306,8 @@ class SpeakerWave {
   uint64_t past_samples_ = 0;  // the device's earlier runs: samples played...
   uint64_t past_time_ = 0;     // ...in this much machine time
   int allowance_ = 0;          // what a fast device gains over the longest tone
+  double measured_speed_ = 1;  // the device's samples a nominal sample's time...
+  double speed_ = 1;           // ...and as the mapping follows it from the anchor
 
   // The square wave: its level without the edges' ripple, and its edges.
   uint32_t divisor_ = 0;  // what sounds now; 0 silent

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -122,6 +123,30 @@ TEST(SpeakerWave, DriftingDeviceKeepsEveryCueAndNoGrowingDelay) {
       EXPECT_GE(tones[i].start, device);
       EXPECT_LE(tones[i].start, device + latest);
     }
+  }
+}
+
+TEST(SpeakerWave, DeviceWithoutAClockKeepsEveryCueAtOneLead) {
+  // A device that sleeps whole milliseconds between buffers runs some per
+  // cent slow or fast. Once its speed is known (half a second of play), the
+  // mapping follows it: every cue keeps one lead to within a millisecond,
+  // where steps back would move the cues about by a buffer's quarter.
+  std::vector<SpeakerChange> changes;
+  for (int i = 0; i < 40; ++i) {
+    changes.push_back({0.5 + i * 0.25, 5965});
+    changes.push_back({0.5 + i * 0.25 + 0.043, 0});
+  }
+  for (double speed : {0.966, 0.99, 1.03}) {
+    SCOPED_TRACE(testing::Message() << "speed " << speed);
+    const std::vector<Tone> tones = Tones(Play(changes, 240, speed, 11));
+    ASSERT_EQ(tones.size(), 40u);
+    std::vector<double> leads;
+    for (size_t i = 4; i < tones.size(); ++i) {
+      EXPECT_NEAR(tones[i].length, 2064, 1);
+      leads.push_back(tones[i].start - changes[2 * i].seconds * speed * kRate);
+    }
+    const auto [least, most] = std::minmax_element(leads.begin(), leads.end());
+    EXPECT_LE(*most - *least, kRate / 1000) << "leads from " << *least << " to " << *most;
   }
 }
 

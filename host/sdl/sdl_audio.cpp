@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_audio.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "host/sdl/sdl_quiet.h"
@@ -12,12 +13,35 @@ constexpr int kRate = 48000;
 // well within 20 ms. A power of two: SDL 2.26 overruns its own silence
 // buffer for other sizes.
 constexpr int kBufferSamples = 256;
+// PipeWire runs its graph at the quantum the stream asks for, and plays a
+// buffer a quantum after it is taken: 2.7 ms buffers bring a change to the
+// sink in some 8 ms, where 5.3 ms take 13. The audio thread wakes twice as
+// often while a tone sounds.
+constexpr int kPipeWireSamples = 128;
+// SDL's disk driver has no clock of its own: it sleeps whole milliseconds
+// between buffers, 5 for 256 samples, and so runs some per cent fast, which
+// would cost every cue the lead a fast device needs over the longest tone.
+// A buffer of whole milliseconds keeps it near the wall clock, a little
+// slow; it writes what it takes as it is, whatever its size (the dummy
+// driver, which plays nothing, does not).
+constexpr int kDiskSamples = kRate / 200;
+
+int BufferSamples() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (!driver) return kBufferSamples;
+  if (std::strcmp(driver, "pipewire") == 0) return kPipeWireSamples;
+  if (std::strcmp(driver, "disk") == 0) return kDiskSamples;
+  return kBufferSamples;
+}
+// Beyond a buffer, the lead covers a change that reaches the audio thread
+// after its machine time: the machine wakes for it some 0.1 ms late, under
+// load up to 0.7 ms.
+constexpr int kMarginSamples = kRate * 3 / 2000;  // 1.5 ms
 
 using namespace std::chrono_literals;
-// A playing device takes a buffer every 5.3 ms; one that has taken none for
-// 20 of them is gone.
+// A playing device takes a buffer every few milliseconds; one that has taken
+// none for this long is gone.
 constexpr auto kStall = 100ms;
-constexpr auto kWatchEvery = 40ms;
 // The waits between tries to open a new device: soon after the loss (a
 // restarting server is back within a second or two), then once a second.
 constexpr auto kFirstTry = 100ms;
@@ -27,8 +51,8 @@ constexpr auto kLastTry = 1000ms;
 constexpr uint64_t kReplay = kMachineHz * 3 / 10;
 // A new stream is tied to its sink by the sound server a moment after it
 // opens, and what it plays before is lost: the changes played late wait
-// this many buffers (about 160 ms).
-constexpr int kReplayAfter = 30;
+// this long, in samples (160 ms).
+constexpr int kReplayAfter = kRate * 16 / 100;
 // How long the start waits for the first open, and the end for the keeper.
 // Both well within the quit signals' grace; an open takes some 50 ms.
 constexpr auto kFirstOpenWait = 1000ms;
@@ -106,7 +130,7 @@ bool SdlAudio::Open(std::string* error) {
   wanted.freq = kRate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
-  wanted.samples = kBufferSamples;
+  wanted.samples = BufferSamples();
   wanted.callback = Fill;
   wanted.userdata = this;
   SDL_AudioSpec obtained = {};
@@ -117,7 +141,8 @@ bool SdlAudio::Open(std::string* error) {
     *error = SDL_GetError();
     return false;
   }
-  auto wave = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, amplitude_);
+  auto wave = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, amplitude_,
+                                            kMarginSamples * obtained.freq / kRate);
   const uint64_t now = now_();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -130,7 +155,7 @@ bool SdlAudio::Open(std::string* error) {
     for (const Change& change : recent_) {
       if (change.time > heard && change.time + kReplay >= now) replay_.push_back(change);
     }
-    replay_in_ = kReplayAfter;
+    replay_in_ = std::max(1, kReplayAfter * obtained.freq / kRate / obtained.samples);
     changes_.clear();
     wave_ = std::move(wave);
     device_ = device;
@@ -173,7 +198,9 @@ void SdlAudio::Keep() {
         watch_.wait(lock);
         continue;
       }
-      watch_.wait_for(lock, kWatchEvery);
+      // A healthy device keeps moving the deadline on: the keeper wakes
+      // once a stall's time, and finds it passed only when none came.
+      watch_.wait_until(lock, filled_ + kStall);
       if (ending_ || !LostLocked()) continue;
       std::fprintf(
           stderr,
