@@ -17,6 +17,8 @@
 //       ended; falldowns.frames counts the canvas's presents, and
 //       falldowns.firstFrameMs is the time of the first from the page's
 //       start (performance.now()).
+//   falldowns.onSpeaker  if set, called with each speaker change: its
+//       machine time (s) and its divisor (1193180 / Hz; 0 falls silent).
 //
 // The page's address may say ?lcd=ghost, ?scale=sharp|nearest|fill,
 // ?keys=position and ?volume=N (joined by &), as FALLDOWNS_LCD,
@@ -68,14 +70,10 @@
     _audioRest: function (resting) {
       audioResting = resting;
       if (speaker) speaker.port.postMessage({rest: resting});
-      clearTimeout(restTimer);
-      restedLong = false;
+      if (!audio) return;
       if (resting) {
-        restTimer = setTimeout(function () {
-          restedLong = true;
-          if (audio) audio.suspend();
-        }, kLongRestMs);
-      } else if (audio && audioShouldRun()) {
+        audio.suspend();
+      } else if (audioShouldRun()) {
         audio.resume();
       }
     },
@@ -157,18 +155,15 @@
   // or tap. ?volume=N (0 to 100) as FALLDOWNS_VOLUME; the game tells it
   // when it reads the address.
   //
-  // The context plays on while the speaker rests, silent (a context
-  // suspended and resumed around each cue loses sound in some browsers);
-  // it is suspended only after a long rest, or while the page is hidden,
-  // and resumed by the speaker's next change, whose tone then starts as
-  // soon as the context plays, at its whole length.
+  // The context is suspended while the speaker rests (a quarter of a
+  // second after its last tone, until its next change) and while the page
+  // is hidden: a running context keeps the browser's audio threads busy
+  // even when it plays silence. The speaker's next change resumes it, well
+  // within the lead its tone is placed with (speaker_worklet.js).
   var volume = null;
-  var kLongRestMs = 30000;
-  var restTimer = 0;  // until a rest counts as long
-  var restedLong = false;
   var speaker = null;  // the worklet's node, once it plays
   function audioShouldRun() {
-    return !restedLong && !document.hidden && !page.ended;
+    return !audioResting && !document.hidden && !page.ended;
   }
   function startAudio() {
     if (audio) {
@@ -198,13 +193,13 @@
       var node = new AudioWorkletNode(context, 'falldowns-speaker', {
         numberOfInputs: 0, outputChannelCount: [1], processorOptions: {block: block},
       });
+      // The blocks asked for, rendered and sent as one.
       node.port.onmessage = function (event) {
-        for (var n = 0; n < event.data.want; ++n) {
-          var at = Module._web_audio_fill(block);
-          var samples = new Float32Array(block);
-          if (at) samples.set(HEAPF32.subarray(at >> 2, (at >> 2) + block));
-          node.port.postMessage({samples: samples}, [samples.buffer]);
-        }
+        var count = event.data.want * block;
+        var at = Module._web_audio_fill(count);
+        var samples = new Float32Array(count);
+        if (at) samples.set(HEAPF32.subarray(at >> 2, (at >> 2) + count));
+        node.port.postMessage({samples: samples}, [samples.buffer]);
       };
       node.connect(context.destination);
       // The speaker is heard from the moment the context first plays:
@@ -212,7 +207,9 @@
       // played late.
       var open = function () {
         if (speaker || context.state !== 'running') return;
-        if (!Module._web_audio_open(context.sampleRate, 6 * block)) return;
+        // A change is placed eight blocks on: the six queued, and room for
+        // the context to wake when the speaker sounds after a rest.
+        if (!Module._web_audio_open(context.sampleRate, 8 * block)) return;
         speaker = node;
         node.port.postMessage({rest: audioResting});
       };
@@ -275,8 +272,10 @@
     if (page.ended) return;
     Module._web_visible(document.hidden ? 0 : 1);
     if (audio) {
+      // A resting speaker's context is suspended already: once is enough
+      // (WebKitGTK wakes one suspended twice late).
       if (document.hidden) {
-        audio.suspend();
+        if (!audioResting) audio.suspend();
       } else if (audioShouldRun()) {
         audio.resume();
       }

@@ -4,12 +4,21 @@
 // order: it keeps six blocks (64 ms at 48000 a second) asked for or
 // queued, so the page, whose thread is free nearly all the time, answers
 // long before they are needed, and a page kept busy for a moment (a
-// loaded machine) is not heard. While the speaker rests the page says so, and this plays
-// silence without asking, until the page says the speaker sounds again.
+// loaded machine) is not heard. It asks for three blocks at a time, which
+// the page renders and sends as one: each message crosses between the
+// page's thread and this one (in WebKit through another process), and
+// fewer cost less.
 //
-// From the page: {samples: Float32Array} a block; {rest: bool}.
+// While the speaker rests the page says so and suspends the context: what
+// is queued is silence and is dropped. When the speaker sounds again the
+// context runs again, and this asks as soon as it plays, with three blocks
+// of silence before the first answer, as far ahead of what is heard as the
+// page renders while it plays on: a cue after a rest keeps its place.
+//
+// From the page: {samples: Float32Array} blocks; {rest: bool}.
 // To the page: {want: N} for the next N blocks.
 const kBlocks = 6;
+const kAsk = 3;
 
 class SpeakerPlayer extends AudioWorkletProcessor {
   constructor(options) {
@@ -20,28 +29,47 @@ class SpeakerPlayer extends AudioWorkletProcessor {
     this.queued = 0;   // samples in `blocks`
     this.asked = 0;    // blocks asked for and not yet come
     this.resting = false;
+    this.woke = false;  // the speaker sounds again and nothing was asked yet
     this.port.onmessage = (event) => {
       const message = event.data;
       if (message.samples) {
-        this.asked = Math.max(0, this.asked - 1);
-        this.blocks.push(message.samples);
-        this.queued += message.samples.length;
+        this.asked = Math.max(0, this.asked - message.samples.length / this.block);
+        // What was rendered as the rest began is silence too.
+        if (!this.resting) this.push(message.samples);
       }
-      if ('rest' in message) this.resting = message.rest;
-      this.ask();
+      if ('rest' in message && message.rest !== this.resting) {
+        this.resting = message.rest;
+        if (this.resting) {
+          this.blocks = [];
+          this.offset = 0;
+          this.queued = 0;
+        } else {
+          this.woke = true;
+        }
+      }
     };
-    this.ask();
+  }
+
+  push(samples) {
+    this.blocks.push(samples);
+    this.queued += samples.length;
   }
 
   ask() {
     if (this.resting) return;
-    const want = kBlocks - this.asked - Math.ceil(this.queued / this.block);
-    if (want <= 0) return;
+    if (this.woke) {
+      this.woke = false;
+      this.push(new Float32Array(kAsk * this.block));
+    }
+    const have = this.asked + Math.ceil(this.queued / this.block);
+    if (have > kBlocks - kAsk) return;
+    const want = kBlocks - have;
     this.asked += want;
     this.port.postMessage({ want });
   }
 
   process(inputs, outputs) {
+    this.ask();
     const out = outputs[0][0];
     let i = 0;
     while (i < out.length && this.blocks.length) {
@@ -57,7 +85,6 @@ class SpeakerPlayer extends AudioWorkletProcessor {
       }
     }
     out.fill(0, i);
-    this.ask();
     return true;
   }
 }

@@ -41,6 +41,12 @@ EM_JS(void, JsPresent, (const void* pixels, int width, int height, int x, int y,
 EM_JS(void, JsAudioRest, (int resting), {
   if (window.falldowns && window.falldowns._audioRest) window.falldowns._audioRest(!!resting);
 });
+
+// Each speaker change, for a page that asks (falldowns.onSpeaker): its
+// machine time in seconds and its divisor (0 silent).
+EM_JS(void, JsSpeaker, (double seconds, int divisor), {
+  if (window.falldowns && window.falldowns.onSpeaker) window.falldowns.onSpeaker(seconds, divisor);
+});
 // clang-format on
 
 }  // namespace
@@ -133,6 +139,7 @@ void WebHost::Present(bool whole) {
 }
 
 void WebHost::Speaker(uint64_t time, uint32_t divisor) {
+  JsSpeaker(double(time) / kMachineHz, int(divisor));
   if (!wave_) return;
   wave_->Change(time, divisor);
   if (resting_) {
@@ -179,7 +186,8 @@ void WebHost::Visible(bool visible) {
   const int64_t wall = WallNow();
   if (visible) {
     clock_.GoOn(wall);
-    if (wave_) wave_->Resume();
+    // A resting speaker starts its mapping again at its next change.
+    if (wave_ && !resting_) wave_->Resume();
   } else {
     clock_.StandStill(wall);
   }

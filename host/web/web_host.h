@@ -83,5 +83,5 @@ class WebHost final : public Host {
   std::unique_ptr<SpeakerWave> wave_;
   std::vector<int16_t> samples_;
   std::vector<float> audio_;
-  bool resting_ = false;  // the page asks for no samples while the speaker rests
+  bool resting_ = false;  // the page suspends its sound while the speaker rests
 };

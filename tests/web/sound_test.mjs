@@ -1,6 +1,7 @@
 // What each engine plays: the sound server's output recorded while a round
-// is played, and every cue the page rendered found in it, at its pitch and
-// its length, a long rest and a hidden page among them.
+// is played, and every cue the page rendered found in it, at its pitch, its
+// length and its time, though the page's sound stops between cues and
+// while the page is hidden.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -88,6 +89,12 @@ function keepRendered(context) {
       ++window.suspends;
       return suspend.call(this);
     };
+    window.changes = [];
+    const watch = () => {
+      if (!window.falldowns) return setTimeout(watch, 0);
+      window.falldowns.onSpeaker = (seconds, divisor) => window.changes.push([seconds, divisor]);
+    };
+    watch();
     const Context = window.AudioContext;
     window.AudioContext = class extends Context {
       constructor(...args) {
@@ -98,7 +105,7 @@ function keepRendered(context) {
   });
 }
 
-test('every cue the page renders is heard, whole, at its pitch, and the sound rests without stopping', async () => {
+test('every cue the page renders is heard, whole, at its pitch and its time, though the sound stops in each rest', async () => {
   const context = await web.newContext(h.kDesktop);
   keepRendered(context);
   const page = await h.openGame(context);
@@ -119,10 +126,11 @@ test('every cue the page renders is heard, whole, at its pitch, and the sound re
   await h.press(page, 'e');
   await new Promise((resolve) => setTimeout(resolve, h.seconds(8)));
   assert.ok(h.catcherPosition(await h.readPicture(page)) > 0, 'no round started');
-  // The context is not stopped around each cue.
-  assert.equal(await page.evaluate(() => window.suspends), suspended, 'the page suspended its sound in play');
+  // The sound stops in the rests between the cues.
+  const rests = (await page.evaluate(() => window.suspends)) - suspended;
   await h.endRound(page, () => h.press(page, 'Escape'));
   const heard = tonesIn(await stop(), kRate);
+  const changes = await page.evaluate(() => window.changes);
   const rate = await page.evaluate(() => window.soundRate);
   const rendered = tonesIn(Float32Array.from((await page.evaluate(() => window.rendered)).flat()), rate);
   assert.deepEqual(await h.errorsOf(page), []);
@@ -144,4 +152,23 @@ test('every cue the page renders is heard, whole, at its pitch, and the sound re
     from += found + 1;
   }
   assert.equal(heard.length, from, `heard more than was rendered: ${list(heard.slice(from))}`);
+
+  // Each cue where its machine time puts it, those after a rest (a
+  // suspended context to wake) as those in a run of cues: its start in the
+  // recording less its machine time is the same for all, within 10 ms (the
+  // page renders on its own thread, whose moments wander). The machine
+  // stood still while the page was hidden, before the round. WebKitGTK's
+  // own output wanders more: by up to 25 ms in a round, and its first sound
+  // after the page was hidden comes up to 70 ms late or early, as it did
+  // when its context played on through every rest.
+  const starts = changes.filter(([, divisor], n) => divisor > 0 && (n === 0 || changes[n - 1][1] === 0));
+  const cues = starts.slice(-heard.length);
+  assert.equal(cues.length, heard.length, `${heard.length} cues heard, ${starts.length} started`);
+  const offsets = heard.map((tone, n) => tone.at - cues[n][0] * 1000);
+  const [firstCounted, within] = h.engineName === 'webkit' ? [1, 30] : [0, 10];
+  const first = offsets[firstCounted];
+  const spread = offsets.map((offset) => (offset - first).toFixed(0)).join(', ');
+  assert.ok(rests >= 3, `the sound stopped ${rests} times in the round`);
+  assert.ok(offsets.slice(firstCounted).every((offset) => Math.abs(offset - first) <= within),
+            `cues heard off their time by ${spread} ms against the first`);
 });
