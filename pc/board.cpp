@@ -11,8 +11,10 @@
 
 Host* PcHost;
 uint64_t MachineTime;
+bool PcLooked;
 
 uint8_t InPort(uint16_t port) {
+  PcLooked = true;
   switch (port) {
     case kPitCounter0Port:
     case kPitCounter2Port:

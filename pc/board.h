@@ -15,6 +15,10 @@ extern uint64_t MachineTime;
 
 // IN and OUT: each port goes to the chip that decodes it; an unused port
 // reads as 0xFF, nothing on the bus.
+// Set by every IN and every reading of the time of day: the program looked
+// at something that moves with machine time (the retrace, a counter, the
+// clock). The processor's idle loop clears it.
+extern bool PcLooked;
 uint8_t InPort(uint16_t port);
 void OutPort(uint16_t port, uint8_t value);
 

@@ -9,6 +9,7 @@
 #include "pc/pit.h"
 #include "pc/speaker.h"
 #include "pc/vga.h"
+#include "pc/vga_watch.h"
 
 InterruptHandler InterruptVectors[256];
 
@@ -31,6 +32,7 @@ void PcReset(Host* host) {
   KbcReset();
   BiosReset();
   NextFrame = 0;
+  PcLooked = false;
   while (VgaRetraceStart(NextFrame) < MachineTime) ++NextFrame;
 }
 
@@ -107,9 +109,21 @@ void Idle() {
     InterruptFlag = true;
     throw QuitSignal{};
   }
-  uint64_t deadline = VgaNextEdge(MachineTime);
   // With interrupts masked a tick changes nothing the program can see
   // until they are unmasked, so it needs no wake-up of its own.
-  if (InterruptFlag) deadline = std::min(deadline, PitNextExpiry());
+  const uint64_t tick = InterruptFlag ? PitNextExpiry() : kNever;
+  uint64_t deadline;
+  if (PcLooked || VgaChangePending()) {
+    deadline = std::min(VgaNextEdge(MachineTime), tick);
+  } else {
+    // A program that read no port since its last wait cannot see the
+    // retrace, and with nothing drawn the screen shows no change: as on a
+    // PC halted in its loop, only an interrupt ends the wait. The retraces
+    // meanwhile still come, each at its time, but at most one a wait, so
+    // that every frame still reaches the host.
+    deadline = std::min(tick, VgaRetraceStart(NextFrame + 1) - 1);
+  }
   Advance(PcHost->WaitUntil(deadline));
+  // What the handlers read while the machine ran is not the program's look.
+  PcLooked = false;
 }

@@ -156,6 +156,7 @@ void DosSetVector(uint8_t vector, InterruptHandler handler) {
 }
 
 TimeOfDay DosGetTime() {
+  PcLooked = true;
   return PcHost->Clock();
 }
 

@@ -12,6 +12,9 @@ bool VgaWatchMemory();
 // True when video memory or the DAC was written since the last call (or
 // the watch began), and starts watching afresh.
 bool VgaTakeChanged();
+// True when video memory or the DAC was written since the last
+// VgaTakeChanged, which it leaves as it is.
+bool VgaChangePending();
 // Marks the picture changed: the DAC's port, and a form of the watch that
 // caught a write.
 void VgaMarkChanged();

@@ -10,4 +10,8 @@ bool VgaTakeChanged() {
   return true;
 }
 
+bool VgaChangePending() {
+  return true;
+}
+
 void VgaMarkChanged() {}

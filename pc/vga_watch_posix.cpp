@@ -68,6 +68,10 @@ bool VgaTakeChanged() {
   return true;
 }
 
+bool VgaChangePending() {
+  return !Watching || Changed.load(std::memory_order_relaxed);
+}
+
 void VgaMarkChanged() {
   Changed.store(true, std::memory_order_relaxed);
 }

@@ -15,11 +15,13 @@ class FakeHost : public Host {
   std::deque<std::pair<uint64_t, uint8_t>> keys;  // (time, byte), in time order
   std::vector<std::string> trace;
   std::vector<std::pair<uint64_t, uint32_t>> speaker;
-  int retraces = 0;
+  std::vector<uint64_t> retraces;   // each frame's time
+  std::vector<uint64_t> deadlines;  // each wait's
   bool quit = false;
 
   uint64_t Now() override { return now; }
   uint64_t WaitUntil(uint64_t deadline) override {
+    deadlines.push_back(deadline);
     uint64_t until = deadline;
     if (!keys.empty() && keys.front().first > now && keys.front().first < until)
       until = keys.front().first;
@@ -34,7 +36,7 @@ class FakeHost : public Host {
   }
   bool QuitRequested() override { return quit; }
   TimeOfDay Clock() override { return {12, 0, 0, 0}; }
-  void Retrace(uint64_t, const uint8_t*, const uint8_t*) override { ++retraces; }
+  void Retrace(uint64_t time, const uint8_t*, const uint8_t*) override { retraces.push_back(time); }
   void ModeSet(uint64_t, uint8_t) override {}
   void Speaker(uint64_t time, uint32_t divisor) override { speaker.emplace_back(time, divisor); }
   bool Tracing() override { return true; }

@@ -12,9 +12,13 @@
 
 #include "fake_host.h"
 #include "host/headless/headless.h"
+#include "host/replay_host.h"
+#include "host/run.h"
 #include "pc/bios.h"
 #include "pc/board.h"
 #include "pc/cpu.h"
+#include "pc/dos.h"
+#include "pc/pit.h"
 #include "pc/vga.h"
 #include "scratch.h"
 
@@ -81,6 +85,69 @@ TEST(VgaWatchTest, EachWriteToTheFrameOrTheDacSetsTheFlagAndNothingElseDoes) {
   }
 }
 
+// A wait ends at the retrace's edges only where the program could tell: it
+// read a port (the retrace's, or a counter) or the time of day since its
+// last wait, or drew a frame that is still to be shown. Else it ends at the
+// next tick, as a PC halted in its loop wakes at the next interrupt, and
+// the frames meanwhile still reach the host, each at its own time.
+TEST(VgaWatchTest, AWaitEndsAtATickUnlessTheProgramLookedOrDrew) {
+  if (!Watched()) GTEST_SKIP() << "no page protection here: every frame counts as changed";
+  struct Case {
+    const char* what;
+    bool masked;
+    std::function<void()> between;  // what the program does between two waits
+    bool edges;                     // its waits end at the retrace's edges too
+  };
+  volatile uint8_t sink = 0;
+  const std::vector<Case> cases = {
+      {"nothing read, nothing drawn", false, [] {}, false},
+      {"the retrace polled", false, [&] { sink = sink + InPort(kInputStatusPort); }, true},
+      {"counter 0 read", false, [&] { sink = sink + InPort(kPitCounter0Port); }, true},
+      {"the time of day read", false, [] { DosGetTime(); }, true},
+      {"a pixel drawn", false, [] { VgaMemory[5] = uint8_t(VgaMemory[5] + 1); }, true},
+      {"interrupts masked, nothing read", true, [] {}, false},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    PcReset(&host);
+    ASSERT_TRUE(VgaWatchMemory());
+    // Counter 0 at 100 Hz, as a game's timer; the BIOS's handler takes it.
+    OutPort(kPitControlPort, 0x36);
+    OutPort(kPitCounter0Port, 11932 & 0xFF);
+    OutPort(kPitCounter0Port, 11932 >> 8);
+    if (c.masked) DisableInterrupts();
+    const uint32_t ticks_before = BiosTickCount;
+    host.deadlines.clear();
+    // As the window does: a frame's changes are taken once it is shown.
+    VgaTakeChanged();
+    size_t shown = 0;
+    while (MachineTime < kMachineHz / 5) {
+      c.between();
+      if (host.retraces.size() != shown) {
+        shown = host.retraces.size();
+        VgaTakeChanged();
+      }
+      Idle();
+    }
+    int edges = 0;
+    for (const uint64_t deadline : host.deadlines) edges += VgaNextEdge(deadline - 1) == deadline;
+    if (c.edges) {
+      EXPECT_GE(edges, 14) << c.what;  // a frame's at least
+    } else {
+      EXPECT_EQ(edges, 0) << c.what;
+    }
+    // Every frame reached the host at its own time, and every tick came.
+    std::vector<uint64_t> frames;
+    for (uint64_t f = 0; VgaRetraceStart(f) <= MachineTime; ++f)
+      frames.push_back(VgaRetraceStart(f));
+    EXPECT_EQ(host.retraces, frames) << c.what;
+    if (!c.masked) {
+      EXPECT_EQ(BiosTickCount - ticks_before, 20u) << c.what;
+    }
+    EnableInterrupts();
+  }
+}
+
 TEST(VgaWatchTest, AFaultOutsideVideoMemoryStillEndsTheProgram) {
   if (!Watched()) GTEST_SKIP() << "no page protection here";
   ASSERT_TRUE(VgaWatchMemory());
@@ -124,6 +191,60 @@ TEST(VgaWatchTest, InTheRealGameTheFlagFindsEveryChangeTheCompareFinds) {
   // down through most frames.
   EXPECT_GT(compared, 30) << frames << " frames, " << flagged << " flagged";
   EXPECT_LT(flagged, frames / 2) << frames << " frames";
+}
+
+// The game with its waits ending at ticks wherever it looks at nothing (the
+// pause, the waits of a miss and of "Game Over") plays as with every wait
+// ending at the retrace too: the same trace, the same frames at the same
+// times, with far fewer waits.
+TEST(VgaWatchTest, TheGameWaitingForTicksOnlyPlaysTheSame) {
+  if (!Watched()) GTEST_SKIP() << "no page protection here";
+  struct Run {
+    std::vector<std::string> trace;
+    std::vector<uint64_t> frames;
+    int waits = 0;
+  };
+  // Counts the waits on their way to the headless host.
+  class Counting : public RelayHost {
+   public:
+    Counting(Host& inner, int* waits) : RelayHost(inner), waits_(waits) {}
+    uint64_t WaitUntil(uint64_t deadline) override {
+      ++*waits_;
+      return RelayHost::WaitUntil(deadline);
+    }
+
+   private:
+    int* waits_;
+  };
+  auto play = [](bool watched, Run* run) {
+    Scratch dir(Scratch::kWithPicture, Scratch::kEnter);
+    HeadlessOptions options;
+    options.seed = 977;
+    // Sound on, a round paused for five seconds, its misses, and "Game
+    // Over" waited out.
+    options.script = "1 press E\n3 press Left\n4 press F9\n9 press F9\n10 press Right\n";
+    options.idle_limit = 40;
+    options.trace = &run->trace;
+    options.player = [&](const Screen& screen, HeadlessHost&) {
+      run->frames.push_back(screen.time);
+      if (watched) VgaTakeChanged();  // shown
+    };
+    if (watched) {
+      ASSERT_TRUE(VgaWatchMemory());
+    }
+    HeadlessHost host;
+    std::string error;
+    ASSERT_TRUE(host.Configure(options, &error)) << error;
+    Counting counting(host, &run->waits);
+    EXPECT_EQ(RunProgram(counting, {}), 0);
+  };
+  Run plain, watched;
+  play(false, &plain);  // the watch, once on, stays on
+  play(true, &watched);
+  ASSERT_GT(plain.trace.size(), 100u);
+  EXPECT_EQ(watched.trace, plain.trace);
+  EXPECT_EQ(watched.frames, plain.frames);
+  EXPECT_LT(watched.waits, plain.waits * 3 / 4) << plain.waits << " waits before";
 }
 
 }  // namespace

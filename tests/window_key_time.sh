@@ -13,10 +13,16 @@ start_game SDL_AUDIODRIVER=dummy
 xdotool mousemove --window "$WINDOW" 10 10
 # C shows the credits and the next C the title again: each press is seen.
 "$KEY_PICTURE" "$WINDOW" 20 c >"$WORK/presses" || fail "the presses: $(cat "$WORK/presses")"
+# In the pause the machine waits for its ticks alone, and C changes nothing
+# on the screen: its byte still comes at the press.
+hold e
+hold F9
+"$KEY_PICTURE" "$WINDOW" 10 c >"$WORK/presses-pause" || fail "the presses: $(cat "$WORK/presses-pause")"
 kill -TERM "$GAME"
 wait "$GAME"
 GAME=
-/usr/bin/python3 - "$RUN/frames.log" "$WORK/presses" "${FALLDOWNS_TIME_FACTOR:-1}" <<'EOF' || fail "the keys came late"
+for presses in presses presses-pause; do
+  /usr/bin/python3 - "$RUN/frames.log" "$WORK/$presses" "${FALLDOWNS_TIME_FACTOR:-1}" <<'EOF' || fail "the keys came late ($presses)"
 import statistics
 import sys
 
@@ -49,4 +55,5 @@ late = [d for d in delays if d > 1.0 * factor]
 if median > 1.0 * factor or len(late) > len(delays) // 5:
     sys.exit(f"the median {median:.2f} ms, {len(late)} of {len(delays)} past {factor:.0f} ms")
 EOF
+done
 echo "passed"
