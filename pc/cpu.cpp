@@ -113,7 +113,7 @@ void Idle() {
   // until they are unmasked, so it needs no wake-up of its own.
   const uint64_t tick = InterruptFlag ? PitNextExpiry() : kNever;
   uint64_t deadline;
-  if (PcLooked || VgaChangePending()) {
+  if (PcLooked || VgaWritesPending()) {
     deadline = std::min(VgaNextEdge(MachineTime), tick);
   } else {
     // A program that read no port since its last wait cannot see the

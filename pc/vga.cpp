@@ -50,7 +50,7 @@ void VgaWrite(uint16_t port, uint8_t value) {
     case kDacDataPort: {
       uint8_t* entry = VgaDac + VgaDacIndex * 3;
       entry[VgaDacComponent] = value & 63;  // the DAC keeps six bits
-      VgaMarkChanged();
+      VgaMarkDacWritten();
       if (++VgaDacComponent == 3) {
         PcTrace("palette %u %u %u %u", VgaDacIndex, entry[0], entry[1], entry[2]);
         VgaDacComponent = 0;

@@ -1,20 +1,25 @@
-// Whether the picture may look different: a flag that every write to video
-// memory and to the DAC sets, so that a host need not compare 64 KiB at
-// every retrace to learn that nothing changed. The DAC is written through
-// its port; video memory is written in place by the program, so its writes
-// are caught by the memory's page protection, where the system offers one
-// (VgaWatchMemory). Elsewhere every frame counts as changed.
+// Whether the picture may look different: flags that the writes to video
+// memory and to the DAC set, so that a host need not compare 64 KiB at
+// every retrace to learn that nothing changed, nor video memory when only
+// the DAC was written. The DAC is written through its port; video memory is
+// written in place by the program, so its writes are caught by the
+// memory's page protection, where the system offers one (VgaWatchMemory).
+// Elsewhere video memory counts as written at every frame.
 #pragma once
 
 // From now on video memory's writes are watched. False where they cannot
-// be: then VgaTakeChanged is true at every frame.
+// be: then VgaTakeWrites finds video memory written at every frame.
 bool VgaWatchMemory();
-// True when video memory or the DAC was written since the last call (or
-// the watch began), and starts watching afresh.
-bool VgaTakeChanged();
-// True when video memory or the DAC was written since the last
-// VgaTakeChanged, which it leaves as it is.
-bool VgaChangePending();
-// Marks the picture changed: the DAC's port, and a form of the watch that
-// caught a write.
-void VgaMarkChanged();
+
+struct VgaWrites {
+  bool memory;  // video memory
+  bool dac;
+};
+// What was written since the last call (or since the watch began), and
+// starts watching afresh.
+VgaWrites VgaTakeWrites();
+// True when anything was written since the last VgaTakeWrites, which it
+// leaves as it is.
+bool VgaWritesPending();
+// The DAC's data port was written.
+void VgaMarkDacWritten();

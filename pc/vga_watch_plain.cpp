@@ -6,12 +6,12 @@ bool VgaWatchMemory() {
   return false;
 }
 
-bool VgaTakeChanged() {
+VgaWrites VgaTakeWrites() {
+  return {true, true};
+}
+
+bool VgaWritesPending() {
   return true;
 }
 
-bool VgaChangePending() {
-  return true;
-}
-
-void VgaMarkChanged() {}
+void VgaMarkDacWritten() {}

@@ -14,7 +14,8 @@
 namespace {
 
 std::atomic<bool> Watching = false;
-std::atomic<bool> Changed = true;
+std::atomic<bool> MemoryWritten = true;  // and so open for writes
+std::atomic<bool> DacWritten = true;
 struct sigaction Before;
 
 bool InVideoMemory(const void* address) {
@@ -28,7 +29,7 @@ void Protect(bool read_only) {
 
 void Fault(int signal, siginfo_t* info, void* context) {
   if (Watching.load(std::memory_order_relaxed) && InVideoMemory(info->si_addr)) {
-    Changed.store(true, std::memory_order_relaxed);
+    MemoryWritten.store(true, std::memory_order_relaxed);
     Protect(false);
     return;
   }
@@ -56,22 +57,26 @@ bool VgaWatchMemory() {
     sigaction(SIGSEGV, &Before, nullptr);
     return false;
   }
-  Changed = true;
+  MemoryWritten = true;
+  DacWritten = true;
   Watching = true;
   return true;
 }
 
-bool VgaTakeChanged() {
-  if (!Watching) return true;
-  if (!Changed.exchange(false, std::memory_order_relaxed)) return false;
-  Protect(true);
-  return true;
+VgaWrites VgaTakeWrites() {
+  if (!Watching) return {true, true};
+  const VgaWrites writes = {MemoryWritten.exchange(false, std::memory_order_relaxed),
+                            DacWritten.exchange(false, std::memory_order_relaxed)};
+  // Memory that no write opened is still read-only.
+  if (writes.memory) Protect(true);
+  return writes;
 }
 
-bool VgaChangePending() {
-  return !Watching || Changed.load(std::memory_order_relaxed);
+bool VgaWritesPending() {
+  return !Watching || MemoryWritten.load(std::memory_order_relaxed) ||
+         DacWritten.load(std::memory_order_relaxed);
 }
 
-void VgaMarkChanged() {
-  Changed.store(true, std::memory_order_relaxed);
+void VgaMarkDacWritten() {
+  DacWritten.store(true, std::memory_order_relaxed);
 }

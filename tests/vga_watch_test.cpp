@@ -32,7 +32,7 @@ bool Watched() {
 #endif
 }
 
-TEST(VgaWatchTest, EachWriteToTheFrameOrTheDacSetsTheFlagAndNothingElseDoes) {
+TEST(VgaWatchTest, EachWriteToTheFrameOrTheDacSetsItsFlagAndNothingElseDoes) {
   FakeHost host;
   PcReset(&host);
   ASSERT_EQ(VgaWatchMemory(), Watched());
@@ -40,48 +40,58 @@ TEST(VgaWatchTest, EachWriteToTheFrameOrTheDacSetsTheFlagAndNothingElseDoes) {
   struct Case {
     const char* what;
     std::function<void()> act;
-    bool changed;
+    bool memory, dac;  // the flags it sets
   };
   volatile uint8_t sink = 0;
+  auto dac_entry = [] {
+    VgaWrite(kDacWriteIndexPort, 4);
+    for (int c = 0; c < 3; ++c) VgaWrite(kDacDataPort, 20);
+  };
   const std::vector<Case> cases = {
-      {"nothing", [] {}, false},
-      {"the first byte", [] { VgaMemory[0] = 7; }, true},
-      {"the frame's last byte", [] { VgaMemory[63999] = 9; }, true},
-      {"past the frame, in the segment", [] { VgaMemory[65535] = 1; }, true},
+      {"nothing", [] {}, false, false},
+      {"the first byte", [] { VgaMemory[0] = 7; }, true, false},
+      {"the frame's last byte", [] { VgaMemory[63999] = 9; }, true, false},
+      {"past the frame, in the segment", [] { VgaMemory[65535] = 1; }, true, false},
       {"a byte written as it was",
        [] {
          volatile uint8_t* byte = VgaMemory + 100;
          *byte = *byte;
        },
-       true},
-      {"a row copied in", [] { std::memset(VgaMemory + 320 * 50, 3, 320); }, true},
-      {"reads only", [&] { sink = sink + VgaMemory[10] + VgaMemory[64000]; }, false},
-      {"a DAC entry",
-       [] {
-         VgaWrite(kDacWriteIndexPort, 4);
-         for (int c = 0; c < 3; ++c) VgaWrite(kDacDataPort, 20);
+       true, false},
+      {"a row copied in", [] { std::memset(VgaMemory + 320 * 50, 3, 320); }, true, false},
+      {"reads only", [&] { sink = sink + VgaMemory[10] + VgaMemory[64000]; }, false, false},
+      {"a DAC entry", dac_entry, false, true},
+      {"a DAC entry and a byte",
+       [&] {
+         dac_entry();
+         VgaMemory[200] = 1;
        },
-       true},
-      {"the DAC's index alone", [] { VgaWrite(kDacWriteIndexPort, 9); }, false},
+       true, true},
+      {"the DAC's index alone", [] { VgaWrite(kDacWriteIndexPort, 9); }, false, false},
       {"the DAC read back",
        [&] {
          VgaWrite(kDacReadIndexPort, 4);
          sink = sink + VgaRead(kDacDataPort);
        },
-       false},
-      {"the retrace polled", [&] { sink = sink + VgaRead(kInputStatusPort); }, false},
-      {"mode 0x13 set, which clears the frame", [] { BiosSetVideoMode(0x13); }, true},
+       false, false},
+      {"the retrace polled", [&] { sink = sink + VgaRead(kInputStatusPort); }, false, false},
+      {"mode 0x13 set, which clears the frame", [] { BiosSetVideoMode(0x13); }, true, false},
       {"many writes in one frame",
        [] {
          for (int i = 0; i < 64000; i += 997) VgaMemory[i] = uint8_t(i);
        },
-       true},
+       true, false},
   };
-  VgaTakeChanged();
+  VgaTakeWrites();
   for (const Case& c : cases) {
     c.act();
-    EXPECT_EQ(VgaTakeChanged(), c.changed) << c.what;
-    EXPECT_FALSE(VgaTakeChanged()) << c.what << ", taken twice";
+    EXPECT_EQ(VgaWritesPending(), c.memory || c.dac) << c.what;
+    const VgaWrites writes = VgaTakeWrites();
+    EXPECT_EQ(writes.memory, c.memory) << c.what;
+    EXPECT_EQ(writes.dac, c.dac) << c.what;
+    EXPECT_FALSE(VgaWritesPending()) << c.what << ", taken";
+    const VgaWrites again = VgaTakeWrites();
+    EXPECT_FALSE(again.memory || again.dac) << c.what << ", taken twice";
   }
 }
 
@@ -119,13 +129,13 @@ TEST(VgaWatchTest, AWaitEndsAtATickUnlessTheProgramLookedOrDrew) {
     const uint32_t ticks_before = BiosTickCount;
     host.deadlines.clear();
     // As the window does: a frame's changes are taken once it is shown.
-    VgaTakeChanged();
+    VgaTakeWrites();
     size_t shown = 0;
     while (MachineTime < kMachineHz / 5) {
       c.between();
       if (host.retraces.size() != shown) {
         shown = host.retraces.size();
-        VgaTakeChanged();
+        VgaTakeWrites();
       }
       Idle();
     }
@@ -158,13 +168,14 @@ TEST(VgaWatchTest, AFaultOutsideVideoMemoryStillEndsTheProgram) {
 }
 
 // The game played through its title, credits, sound switch, rounds, pause
-// and game over: at every retrace the frame is compared with the last one
-// whole, and each difference must have set the flag.
-TEST(VgaWatchTest, InTheRealGameTheFlagFindsEveryChangeTheCompareFinds) {
+// and game over: at every retrace video memory and the DAC are each
+// compared with the last frame's whole, and each difference must have set
+// its flag.
+TEST(VgaWatchTest, InTheRealGameTheFlagsFindEveryChangeTheCompareFinds) {
   if (!Watched()) GTEST_SKIP() << "no page protection here";
   ASSERT_TRUE(VgaWatchMemory());
   std::vector<uint8_t> vram(64000), dac(768);
-  int frames = 0, compared = 0, flagged = 0, missed = 0;
+  int frames = 0, memory_changes = 0, dac_changes = 0, memory_flags = 0, missed = 0;
   Scratch dir(Scratch::kWithPicture, Scratch::kEnter);
   HeadlessOptions options;
   options.seed = 4242;
@@ -174,23 +185,25 @@ TEST(VgaWatchTest, InTheRealGameTheFlagFindsEveryChangeTheCompareFinds) {
       "10 press Left\n40 press H\n45 press Left\n75 press Esc\n76 press Q\n";
   options.idle_limit = 60;
   options.player = [&](const Screen& screen, HeadlessHost&) {
-    const bool differs = std::memcmp(screen.vram, vram.data(), 64000) != 0 ||
-                         std::memcmp(screen.dac, dac.data(), 768) != 0;
-    const bool flag = VgaTakeChanged();
+    const bool memory = std::memcmp(screen.vram, vram.data(), 64000) != 0;
+    const bool colours = std::memcmp(screen.dac, dac.data(), 768) != 0;
+    const VgaWrites writes = VgaTakeWrites();
     ++frames;
-    compared += differs;
-    flagged += flag;
-    if (differs && !flag) ++missed;
+    memory_changes += memory;
+    dac_changes += colours;
+    memory_flags += writes.memory;
+    if ((memory && !writes.memory) || (colours && !writes.dac)) ++missed;
     std::memcpy(vram.data(), screen.vram, 64000);
     std::memcpy(dac.data(), screen.dac, 768);
   };
   std::string error;
   EXPECT_EQ(RunHeadless(options, &error), 0) << error;
-  EXPECT_EQ(missed, 0) << "of " << compared << " changed frames";
-  // A fair test: the game changed its picture often, and the flag stayed
-  // down through most frames.
-  EXPECT_GT(compared, 30) << frames << " frames, " << flagged << " flagged";
-  EXPECT_LT(flagged, frames / 2) << frames << " frames";
+  EXPECT_EQ(missed, 0) << "of " << memory_changes << " and " << dac_changes << " changed frames";
+  // A fair test: the game changed both often, and video memory's flag, the
+  // one that costs a compare of 64000 bytes, stayed down through most frames.
+  EXPECT_GE(memory_changes, 5) << frames << " frames";
+  EXPECT_GT(dac_changes, 30) << frames << " frames";
+  EXPECT_LT(memory_flags, frames / 10) << frames << " frames, " << memory_changes << " changed";
 }
 
 // The game with its waits ending at ticks wherever it looks at nothing (the
@@ -227,7 +240,7 @@ TEST(VgaWatchTest, TheGameWaitingForTicksOnlyPlaysTheSame) {
     options.trace = &run->trace;
     options.player = [&](const Screen& screen, HeadlessHost&) {
       run->frames.push_back(screen.time);
-      if (watched) VgaTakeChanged();  // shown
+      if (watched) VgaTakeWrites();  // shown
     };
     if (watched) {
       ASSERT_TRUE(VgaWatchMemory());

@@ -190,17 +190,20 @@ std::vector<uint8_t> SdlDisplay::Picture(bool scaled, int* width, int* height) c
 
 // The machine's side: a changed frame, or one that must be drawn whole,
 // is handed to the presenter, which shows the latest it was given.
-bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* machine_dac, bool written) {
+bool SdlDisplay::Retrace(const uint8_t* vram, const uint8_t* machine_dac, bool memory_written,
+                         bool dac_written) {
   if (!shown_ || DisplayLost()) return false;
-  if (!written && !stale_) return false;
+  if (!memory_written && !dac_written && !stale_) return false;
   // The look recolours whole entries, so that an entry of the colours shown
   // that changes still names the pixels to draw again: an element lit or
   // put out, or entry 0 or 255, which turn every unlit segment on or off.
   uint8_t dac[kDacBytes];
   ShowLcdLook(look_, machine_dac, dac);
   const bool stale = stale_;
-  if (!stale && std::memcmp(vram, handed_vram_, kFrameBytes) == 0 &&
-      std::memcmp(dac, handed_dac_, kDacBytes) == 0) {
+  // The game sets its elements' entries at every frame, mostly as they
+  // were: the 768 bytes are compared, video memory only once written.
+  if (!stale && std::memcmp(dac, handed_dac_, kDacBytes) == 0 &&
+      (!memory_written || std::memcmp(vram, handed_vram_, kFrameBytes) == 0)) {
     return false;
   }
   stale_ = false;

@@ -52,9 +52,10 @@ class SdlDisplay {
   Uint32 WindowFlags() const { return SDL_GetWindowFlags(window_); }
 
   // A retrace: shows the frame if it differs from the last one shown, or
-  // the window lost its picture. True when it did. A frame not `written`
-  // since the last (video memory and the DAC untouched) is the same.
-  bool Retrace(const uint8_t* vram, const uint8_t* dac, bool written);
+  // the window lost its picture. True when it did. Video memory not
+  // `memory_written` since the last retrace is as it was, and so is a DAC
+  // not `dac_written`.
+  bool Retrace(const uint8_t* vram, const uint8_t* dac, bool memory_written, bool dac_written);
 
   SDL_Window* window() const { return window_; }
 

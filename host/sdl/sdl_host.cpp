@@ -115,7 +115,7 @@ class SdlHost final : public Host {
     if (retrace_due_) ShowRetrace();
     if (first_show_due_) {
       first_show_due_ = false;
-      display_->Retrace(VgaMemory, VgaDac, true);
+      display_->Retrace(VgaMemory, VgaDac, true, true);
     }
     if (pads_due_ || audio_due_) OpenOnceShown();
     if (waits_) return WaitForEvents(deadline);
@@ -205,7 +205,8 @@ class SdlHost final : public Host {
 
   void ShowRetrace() {
     retrace_due_ = false;
-    const bool present = display_->Retrace(shown_vram_, shown_dac_, VgaTakeChanged());
+    const VgaWrites writes = VgaTakeWrites();
+    const bool present = display_->Retrace(shown_vram_, shown_dac_, writes.memory, writes.dac);
     if (frame_log_) {
       std::fprintf(frame_log_, "retrace %.6f %.6f %d\n", double(retrace_time_) / kMachineHz,
                    double(WallNow()) / 1e9, present ? 1 : 0);
@@ -510,7 +511,7 @@ void SdlHost::WaitUnseen() {
       UpdateSeen();
     }
     // The repaint is done before the next wait holds the window again.
-    if (shown_vram_ && !DisplayLost() && display_->Retrace(shown_vram_, shown_dac_, true)) {
+    if (shown_vram_ && !DisplayLost() && display_->Retrace(shown_vram_, shown_dac_, true, true)) {
       display_->Flush();
     }
   }
