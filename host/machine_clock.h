@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -71,10 +72,9 @@ class MachineClock {
     pace_ = std::max(pace, 1);
   }
 
-  bool Standing() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return standing_;
-  }
+  // Without the lock: the machine's thread asks at every wait, and only
+  // StandStill and GoOn change it.
+  bool Standing() const { return standing_.load(std::memory_order_relaxed); }
 
   // Wall time not run, stood still or skipped, so far.
   int64_t Lost() {
@@ -110,7 +110,7 @@ class MachineClock {
   std::mutex mutex_;
   int64_t machine_ = 0;  // the machine time reached, in nanoseconds
   int64_t offset_ = 0;   // wall time less machine time
-  bool standing_ = false;
+  std::atomic<bool> standing_ = false;
   int pace_ = 1;
   int64_t last_wall_ = 0;  // the latest wall time read
 };
