@@ -9,6 +9,7 @@
 
 #include "host/settings.h"
 #include "host/wall_clock.h"
+#include "pc/vga.h"
 
 // The page's wait: web_library.js.
 extern "C" void web_sleep(unsigned ms);
@@ -17,6 +18,13 @@ namespace {
 
 // While the machine stands still the page looks again this often.
 constexpr unsigned kUnseenWaitMs = 100;
+
+// The first retrace that starts at `time` or after it.
+uint64_t RetraceFrom(uint64_t time) {
+  uint64_t edge = time > 0 ? VgaNextEdge(time - 1) : 0;
+  while (!VgaInRetrace(edge)) edge = VgaNextEdge(edge);
+  return edge;
+}
 
 WebHost* ThePage = nullptr;
 
@@ -69,32 +77,42 @@ uint64_t WebHost::Now() {
 }
 
 // Machine time follows the page's clock but is never carried past the
-// deadline; a late wake-up catches up event by event. Every wait yields to
-// the browser, which delivers the page's events meanwhile: a key cuts the
-// wait short. A page that is closing has no time to give: the machine runs
-// to its end at once.
+// deadline; a late wake-up catches up event by event. The page wakes only
+// at each retrace, when there may be a picture to show (or at the end of a
+// wait that passes none), and the machine then runs the ticks and edges
+// since, each at its own machine time: the speaker's changes are placed by
+// their time, well within the sound's lead, and a key goes in at the time
+// it was pressed. Every wait yields to the browser, which delivers the
+// page's events meanwhile. A page that is closing has no time to give: the
+// machine runs to its end at once.
 uint64_t WebHost::WaitUntil(uint64_t deadline) {
-  if (closing_) return deadline;
+  const uint64_t reached = Wait(deadline);
+  reached_ = std::max(reached_, reached);
+  return reached;
+}
+
+uint64_t WebHost::Wait(uint64_t deadline) {
   uint64_t now = Now();
-  while (now < deadline) {
+  for (;;) {
     if (closing_) return deadline;
+    // A key goes in at its own time, before the machine runs past it.
+    if (!keys_.empty() && keys_.front().time <= std::min(now, deadline)) return keys_.front().time;
+    if (now >= deadline) return deadline;
     if (clock_.Standing()) {
       web_sleep(kUnseenWaitMs);
       now = Now();
       continue;
     }
-    uint64_t wake = deadline;
-    if (!keys_.empty()) {
-      if (keys_.front().time <= now) break;
-      wake = std::min(wake, keys_.front().time);
-    }
-    const size_t queued = keys_.size();
+    // The next frame is shown at its own time, whether or not the wait ends
+    // there.
+    const uint64_t frame = RetraceFrom(reached_ + 1);
+    if (frame <= now) return now;
+    uint64_t wake = std::min(RetraceFrom(deadline), frame);
+    if (!keys_.empty()) wake = std::min(wake, keys_.front().time);
     const int64_t wait = clock_.WallTime(wake) - WallNow();
     web_sleep(unsigned(std::max<int64_t>(0, (wait + 999999) / 1000000)));
     now = Now();
-    if (keys_.size() != queued) break;
   }
-  return std::min(now, deadline);
 }
 
 bool WebHost::TakeKeyByte(uint64_t now, uint8_t& byte) {
@@ -161,6 +179,10 @@ int WebHost::Key(const char* code, const char* key, bool down, bool repeat, bool
                  double when) {
   const WebKeyBytes out = keyboard_.Event(code, key, down, repeat, alt, shortcut);
   const int64_t wall = int64_t(std::llround((when - start_ms_) * 1e6));
+  // A key's time is never later than the clock's last reading, and the
+  // machine, which catches up only at the next retrace, may not have read
+  // it since the press.
+  Now();
   QueueKeyBytes(out, clock_.EventTime(wall));
   return (out.taken ? 1 : 0) | (out.toggle_fullscreen ? 2 : 0);
 }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "host/frame_present.h"
-#include "pc/host.h"
 #include "host/key_link.h"
 #include "host/lcd_look.h"
 #include "host/machine_clock.h"
 #include "host/settings.h"
 #include "host/speaker_wave.h"
 #include "host/web/web_keys.h"
+#include "pc/host.h"
 
 class WebHost final : public Host {
  public:
@@ -56,10 +56,12 @@ class WebHost final : public Host {
   };
 
   int64_t WallNow() const;
+  uint64_t Wait(uint64_t deadline);
   void QueueKeyBytes(const WebKeyBytes& out, uint64_t time);
   void Present(bool whole);
 
   MachineClock clock_;
+  uint64_t reached_ = 0;  // the machine time the machine has run to
   bool closing_ = false;
   double start_ms_ = 0;  // the page's clock at start
 

@@ -75,3 +75,32 @@ test('a letter is the key it gives, or with ?keys=position the key where it lies
     await context.close();
   }
 });
+
+test('a key reaches the machine at the time it was pressed, though the machine runs a frame at a time', async () => {
+  const context = await web.newContext(h.kDesktop);
+  const page = await h.openGame(context);
+  await page.evaluate(() => {
+    window.pressed = [];
+    window.addEventListener('keydown', (event) => window.pressed.push(event.timeStamp));
+  });
+  // Left, which the title does nothing with, at every point of a frame.
+  for (let n = 0; n < 12; ++n) {
+    await h.press(page, 'ArrowLeft', { hold: 20 });
+    await new Promise((resolve) => setTimeout(resolve, 37 + 5 * n));
+  }
+  // Hidden, the page keeps the game so far as last.replay: each byte with
+  // the machine time it reached the keyboard controller.
+  await h.setHidden(page, true);
+  const [pressed, replay] = await page.evaluate(
+      () => [window.pressed, window.localStorage.getItem('falldowns/last.replay')]);
+  await context.close();
+  // Left's make code is E0 4B: the machine time of its E0, in ms.
+  const lines = replay.split('\n').map((line) => line.split(' '));
+  const times = lines.flatMap(([time, byte], n) =>
+      byte === 'E0' && lines[n + 1] && lines[n + 1][1] === '4B' ? [Number(time) / 1193.18] : []);
+  assert.equal(times.length, pressed.length, `${pressed.length} presses, ${times.length} in the replay`);
+  // Machine time runs with the page's clock: from press to press, the
+  // machine's times are as far apart as the presses' time stamps.
+  const off = times.map((ms, n) => ms - times[0] - (pressed[n] - pressed[0]));
+  assert.ok(off.every((ms) => Math.abs(ms) <= 2), `keys off their press by ${off.map((ms) => ms.toFixed(2)).join(', ')} ms`);
+});

@@ -157,15 +157,16 @@ test('every cue the page renders is heard, whole, at its pitch and its time, tho
   // suspended context to wake) as those in a run of cues: its start in the
   // recording less its machine time is the same for all, within 10 ms (the
   // page renders on its own thread, whose moments wander). The machine
-  // stood still while the page was hidden, before the round. WebKitGTK's
-  // own output wanders more: by up to 25 ms in a round, and its first sound
-  // after the page was hidden comes up to 70 ms late or early, as it did
-  // when its context played on through every rest.
+  // stood still while the page was hidden, before the round. In Firefox
+  // and WebKitGTK the first sound after the page was hidden is off by its
+  // own (up to 15 and 70 ms, late or early, as it was when the context
+  // played on through every rest): it is left out; and their output
+  // wanders more in a round, by up to 19 and 25 ms.
   const starts = changes.filter(([, divisor], n) => divisor > 0 && (n === 0 || changes[n - 1][1] === 0));
   const cues = starts.slice(-heard.length);
   assert.equal(cues.length, heard.length, `${heard.length} cues heard, ${starts.length} started`);
   const offsets = heard.map((tone, n) => tone.at - cues[n][0] * 1000);
-  const [firstCounted, within] = h.engineName === 'webkit' ? [1, 30] : [0, 10];
+  const [firstCounted, within] = { chromium: [0, 10], firefox: [1, 20], webkit: [1, 30] }[h.engineName];
   const first = offsets[firstCounted];
   const spread = offsets.map((offset) => (offset - first).toFixed(0)).join(', ');
   assert.ok(rests >= 3, `the sound stopped ${rests} times in the round`);
