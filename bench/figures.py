@@ -380,23 +380,31 @@ def page_rows(path):
 # ---- The table ----
 
 
-def ratio(game, dosbox):
-    if game is None or dosbox is None or game <= 0:
+def ratio(below, above, digits=1):
+    """How many times `below` `above` is, or "" where either is missing."""
+    if not isinstance(below, (int, float)) or not isinstance(above, (int, float)) or below <= 0:
         return ""
-    return f"{dosbox / game:.1f}x"
+    return f"{above / below:.{digits}f}x"
 
 
 NAME_WIDTH = 52
+HEADER = ("figure", "game", "target", "floor", "x floor", "DOSBox", "x game")
 
 
-def row(name, game, target, dosbox=None):
+def row(name, game, target, dosbox=None, floor=None, floor_ratio=None):
+    """A figure, its target, and its anchors measured in the same run: the
+    floor and the game's figure over it (`floor_ratio` where the figures are
+    no plain numbers), DOSBox (js-dos for the page) and its figure over the
+    game's."""
     def show(value):
         if value is None:
             return "-"
         return value if isinstance(value, str) else f"{value:.{precision(value)}f}"
 
-    return (f"{name:<{NAME_WIDTH}} {show(game):>10} {target:>9} {show(dosbox) if dosbox else '':>9} "
-            f"{ratio(game, dosbox):>7}").rstrip()
+    if floor_ratio is None:
+        floor_ratio = ratio(floor, game, 2)
+    return (f"{name:<{NAME_WIDTH}} {show(game):>11} {target:>9} {show(floor) if floor is not None else '':>10} "
+            f"{floor_ratio:>7} {show(dosbox) if dosbox else '':>9} {ratio(game, dosbox):>7}").rstrip()
 
 
 def precision(value):
@@ -412,7 +420,13 @@ def report(out):
     lines.append(f"FALLDOWNS figures, {info.get('date', '?')}, commit {info.get('commit', '?')}, "
                  f"{info.get('cores', '?')} cores, load before the headless run {info.get('load', '?')}, "
                  f"DOSBox {info.get('dosbox', '?')}")
-    lines.append(f"{'figure':<{NAME_WIDTH}} {'game':>10} {'target':>9} {'DOSBox':>9} {'ratio':>7}")
+    lines.append("floor: the floor program (ppoll on the X connection) or the floor page, beside the game; "
+                 "x floor: the game's figure over it, which an x target is held to")
+    lines.append("DOSBox: native DOSBox on retrace.com, for the page js-dos (DOSBox in WebAssembly); "
+                 "x game: its figure over the game's")
+    name, game, target, floor, times_floor, dosbox, times_game = HEADER
+    lines.append(f"{name:<{NAME_WIDTH}} {game:>11} {target:>9} {floor:>10} {times_floor:>7} {dosbox:>9} "
+                 f"{times_game:>7}")
 
     shares = cpu_shares(read_lines(os.path.join(out, "cpu.txt")), int(info.get("clock_ticks", 100)))
 
@@ -433,30 +447,30 @@ def report(out):
     floors = ("sleep", "ppoll", "nopump")
     lines.append(f"CPU, % of one core (audio: SDL's disk driver, the frame log off; the title the median "
                  f"of {len(titles)} x 15 s)")
-    for phase, target in (("title", "0.3 %"), ("pause", "0.5 %"), ("play", "0.8 %")):
-        lines.append(row(f"  {phase}", share("quiet", phase, "game"), target,
-                         share("quiet", phase, "dosbox")))
+    # The floor shows its picture whatever the game's phase: its figure of
+    # the same seconds.
+    def floor_share(phase, part=0):
+        return share("quiet", phase, "floor-ppoll", part)
+
+    for phase, target in (("title", "1.15x"), ("pause", "1.5x"), ("play", "2.0x")):
+        lines.append(row(f"  {phase}", share("quiet", phase, "game"), f"<= {target}",
+                         share("quiet", phase, "dosbox"), floor_share(phase)))
     lines.append(row("  title, by /proc/PID/stat (10 ms ticks)", share("quiet", "title", "game", 1), "",
-                     share("quiet", "title", "dosbox", 1)))
+                     share("quiet", "title", "dosbox", 1), floor_share("title", 1)))
     for variant in floors:
         lines.append(row(f"  the floor program, {variant}, title", share("quiet", "title", f"floor-{variant}"), ""))
-    floor_cpu = share("quiet", "title", "floor-ppoll")
-    lines.append("CPU against the ppoll floor's in the same run (times)")
-    for phase, target in (("title", "1.15"), ("pause", "1.5"), ("play", "2.0")):
-        game = share("quiet", phase, "game")
-        floor = share("quiet", phase, "floor-ppoll") or floor_cpu
-        lines.append(row(f"  {phase}", game / floor if game and floor else None, f"<= {target}"))
     for phase in ("title", "pause", "play"):
         lines.append(row(f"  {phase}, with the frame log on", share("log", phase, "game"), ""))
     lines.append("Wake-ups and preemptions a second: all threads, the main thread")
     for phase in ("title", "pause", "play"):
         lines.append(row(f"  {phase}", share("quiet", phase, "game", 2), "",
-                         share("quiet", phase, "dosbox", 2)))
+                         share("quiet", phase, "dosbox", 2), floor_share(phase, 2)))
         lines.append(row(f"  {phase}, main thread", share("quiet", phase, "game", 3), "",
-                         share("quiet", phase, "dosbox", 3)))
+                         share("quiet", phase, "dosbox", 3), floor_share(phase, 3)))
 
     memory = dict((words[0], int(words[1]) / 1024) for words in read_lines(os.path.join(out, "memory.txt")))
-    lines.append(row("Peak memory, VmHWM (MB)", memory.get("game"), "", memory.get("dosbox")))
+    lines.append(row("Peak memory, VmHWM (MB)", memory.get("game"), "", memory.get("dosbox"),
+                     memory.get("floor-ppoll")))
     for variant in floors:
         lines.append(row(f"  the floor program, {variant}", memory.get(f"floor-{variant}"), ""))
 
@@ -465,31 +479,41 @@ def report(out):
         startup.setdefault(program, []).append(float(ms))
     median = {p: statistics.median(v) for p, v in startup.items()}
     runs = len(startup.get("game", []))
-    lines.append(row(f"Start-up, exec to its picture (ms, median of {runs})", median.get("game"),
-                     "< 100", median.get("dosbox")))
-    lines.append(row(f"  the floor program, ppoll (ms, median of {len(startup.get('floor', []))})",
-                     median.get("floor"), ""))
-    if median.get("game") and median.get("floor"):
-        lines.append(row("  the game against the floor (times)", median["game"] / median["floor"], "<= 1.3"))
+    lines.append(row(f"Start-up, exec to picture (ms, median of {runs}; < 100)", median.get("game"),
+                     "<= 1.3x", median.get("dosbox"), median.get("floor")))
     for program in ("game", "floor"):
         if startup.get(program):
             lines.append(row(f"  {program}, each (ms)", " ".join(f"{v:.0f}" for v in startup[program]), ""))
 
-    lines.append("Key to picture on the X server (ms: median / p90, answered of pressed)")
+    lines.append("Key to picture on the X server (ms: median / p90, answered of pressed; x floor of the "
+                 "medians)")
+
+    def keys(name):
+        path = os.path.join(out, f"keys-{name}.txt")
+        if not os.path.exists(path):
+            return None, None
+        answered, missed = presses(path)
+        if not answered:
+            return None, f"no press answered of {missed}"
+        median = statistics.median(answered)
+        return median, (f"{median:.1f} / {np.percentile(answered, 90):.1f}",
+                        f"{len(answered)} of {len(answered) + missed}")
+
+    floor_median, floor_keys = keys("floor-ppoll-title")
     for name, label, target in (("floor-sleep-title", "the floor, sleep then pump", ""),
                                 ("floor-ppoll-title", "the floor, ppoll on the X fd", ""),
                                 ("game-title", "the game, title (C)", "10 / 16"),
                                 ("game-play", "the game, play (Left, Right)", "10 / 16")):
-        path = os.path.join(out, f"keys-{name}.txt")
-        if not os.path.exists(path):
+        median, shown = keys(name)
+        if shown is None:
             continue
-        answered, missed = presses(path)
-        if answered:
-            lines.append(row(f"  {label}, {len(answered)} of {len(answered) + missed}",
-                             f"{statistics.median(answered):.1f} / {np.percentile(answered, 90):.1f}",
-                             target))
-        else:
-            lines.append(row(f"  {label}: no press answered", None, target))
+        if median is None:
+            lines.append(row(f"  {label}: {shown}", None, target))
+            continue
+        anchored = name.startswith("game") and floor_median
+        lines.append(row(f"  {label}, {shown[1]}", shown[0], target,
+                         floor=floor_keys[0] if anchored else None,
+                         floor_ratio=ratio(floor_median, median, 2) if anchored else ""))
 
     def frame_log(name):
         with open(os.path.join(out, name + ".log")) as f:
@@ -588,23 +612,19 @@ def report(out):
     if os.path.exists(page):
         browsers = dict((words[0], " ".join(words[1:])) for words in read_lines(os.path.join(out, "browsers.txt")))
         rows = page_rows(page)
-        lines.append("The page, % of one core, all the browser's processes (the floor page beside it; in the "
-                     "DOSBox column js-dos, DOSBox in WebAssembly, on retrace.com)")
+        lines.append(f"The page, % of one core, all the browser's processes (floor: the floor page; DOSBox: "
+                     f"js-dos {browsers.get('js-dos', '')} on retrace.com, each measured after the game)")
         for engine, name in (("chromium", "chromium"), ("firefox", "firefox-esr"), ("webkit", "webkitgtk")):
             floor = rows.get((engine, "floor", "title"))
             if not floor:
                 continue
-            lines.append(row(f"  {name} {browsers.get(name, '')}: the floor page", floor[0], ""))
+            lines.append(f"  {name} {browsers.get(name, '')}")
             anchor = rows.get((engine, "anchor", "title"))
-            if anchor:
-                lines.append(row(f"    js-dos {browsers.get('js-dos', '')}, retrace.com", anchor[0], ""))
-            for phase, target in (("title", "1.5"), ("round", "2.0")):
+            for phase, target in (("title", "1.5x"), ("round", "2.0x")):
                 game = rows.get((engine, "game", phase))
                 if not game:
                     continue
-                lines.append(row(f"    the game, {phase}", game[0], "", anchor and anchor[0]))
-                lines.append(row(f"    the game, {phase}, against the floor page (times)",
-                                 game[0] / floor[0] if floor[0] else None, f"<= {target}"))
+                lines.append(row(f"    the game, {phase}", game[0], f"<= {target}", anchor and anchor[0], floor[0]))
                 lines.append(row(f"    threads polling gamepads, {phase}", str(game[2]), "0"))
 
     idle = benchmarks.get("BM_IdleMenu/600/0")

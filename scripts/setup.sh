@@ -25,10 +25,21 @@ need_packages() {
   fi
   export DEBIAN_FRONTEND=noninteractive
   # Another install under way (a second checkout's run, the desktop's
-  # updates) is waited for, not taken for a failure.
-  local lock=(-o DPkg::Lock::Timeout=600)
-  "${sudo[@]}" apt-get "${lock[@]}" update -qq &&
-    "${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
+  # updates) is waited for, not taken for a failure. The package lists'
+  # lock, which apt-get update takes, is one DPkg::Lock::Timeout does not
+  # wait for: the update is tried again while another holds it.
+  local lock=(-o DPkg::Lock::Timeout=600) output waited=0
+  until output=$("${sudo[@]}" apt-get "${lock[@]}" update -qq 2>&1); do
+    if [[ $output != *"Could not get lock"* ]] || [ $waited -ge 600 ]; then
+      echo "$output" >&2
+      echo "error: apt-get could not update its package lists." >&2
+      exit 1
+    fi
+    [ $waited -eq 0 ] && echo "Waiting for another apt-get to finish its update"
+    sleep 2
+    waited=$((waited + 2))
+  done
+  "${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
     echo "error: could not install ${missing[*]} with apt-get." >&2
     exit 1
   }

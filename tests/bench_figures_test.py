@@ -3,6 +3,7 @@ leaves them: small fixtures with known answers."""
 
 import os
 import sys
+import tempfile
 import unittest
 
 try:
@@ -173,6 +174,56 @@ class SinkTest(unittest.TestCase):
                                            square(5000, 1), np.array([[1.0, 256], [1.1, 512], [1.2, 768]]))
         self.assertEqual((leads, errors), ([], []))
 
+
+class ReportTest(unittest.TestCase):
+    """The table holds each figure against the anchors measured in the same
+    run, from a run's folder with the least of what measure.sh writes."""
+
+    def report(self, page):
+        with tempfile.TemporaryDirectory() as out:
+            # Over 10 s the game takes 0.6 % of a core, the floor 0.4, DOSBox 6.
+            cpu = "".join(f"quiet title1 {edge} {program} {t} {busy * (t - 100) * 1e9:.0f} 0 0 0\n"
+                          for program, busy in (("game", 0.006), ("floor-ppoll", 0.004), ("dosbox", 0.06))
+                          for edge, t in (("from", 100), ("to", 110)))
+            files = {
+                "machine.txt": "date now\n", "cpu.txt": cpu,
+                "memory.txt": "game 15360\nfloor-ppoll 10240\ndosbox 76800\n",
+                "startup.txt": "game 45\nfloor 50\ndosbox 700\n",
+                "phases-log.txt": "", "phases-loaded.txt": "", "frames.log": "", "frames-loaded.log": "",
+                "headless.json": '{"benchmarks": []}', "audio.raw": "", "page.txt": page,
+                "browsers.txt": "chromium 1\nfirefox-esr 2\njs-dos 8.4.1\n",
+            }
+            for name, text in files.items():
+                with open(os.path.join(out, name), "w") as f:
+                    f.write(text)
+            return figures.report(out).splitlines()
+
+    @staticmethod
+    def figures_of(lines, name, after=None):
+        """The words after the name of the first line so named (after the
+        line `after`)."""
+        start = lines.index(after) if after else 0
+        for line in lines[start:]:
+            if line.strip().startswith(name):
+                return line.strip()[len(name):].split()
+        raise AssertionError(f"no line {name!r} in\n" + "\n".join(lines))
+
+    def test_each_figure_stands_beside_its_floor_and_dosbox_as_ratios(self):
+        lines = self.report("chromium floor title 2.0 70 0\nchromium game title 3.0 70 0\n"
+                            "chromium game round 8.0 300 0\nchromium anchor title 90.0 20000 0\n"
+                            "firefox floor title 4.0 70 0\nfirefox game title 5.0 70 0\n")
+        self.assertEqual(self.figures_of(lines, "title"),
+                         ["0.600", "<=", "1.15x", "0.400", "1.50x", "6.00", "10.0x"])
+        self.assertEqual(self.figures_of(lines, "Peak memory, VmHWM (MB)"),
+                         ["15.00", "10.00", "1.50x", "75.00", "5.0x"])
+        self.assertEqual(self.figures_of(lines, "Start-up, exec to picture (ms, median of 1; < 100)"),
+                         ["45.00", "<=", "1.3x", "50.00", "0.90x", "700.0", "15.6x"])
+        # The page: the floor page and js-dos in the same browser; a browser
+        # without js-dos's figure has none.
+        self.assertEqual(self.figures_of(lines, "the game, round", "  chromium 1"),
+                         ["8.00", "<=", "2.0x", "2.00", "4.00x", "90.00", "11.2x"])
+        self.assertEqual(self.figures_of(lines, "the game, title", "  firefox-esr 2"),
+                         ["5.00", "<=", "1.5x", "4.00", "1.25x"])
 
 if __name__ == "__main__":
     unittest.main()
