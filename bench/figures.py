@@ -625,6 +625,10 @@ def report(out):
                 if not game:
                     continue
                 lines.append(row(f"    the game, {phase}", game[0], f"<= {target}", anchor and anchor[0], floor[0]))
+                # Beside the floor page changing its picture as often.
+                changing = rows.get((engine, "floor", phase)) if phase == "round" else None
+                if changing:
+                    lines.append(row("    the same, the floor page changing as often", game[0], "", None, changing[0]))
                 lines.append(row(f"    threads polling gamepads, {phase}", str(game[2]), "0"))
 
     idle = benchmarks.get("BM_IdleMenu/600/0")

@@ -7,6 +7,8 @@
 # running retrace.com (bench/jsdos/), after the game's figures so that its
 # load is not beside them. Writes OUT/page.txt:
 #   ENGINE PAGE PHASE CPU_PCT WAKEUPS_PER_S GAMEPAD_POLLING_THREADS
+# (the floor page's "round" changes its picture as often as the game's does
+# in a round, floor.html?changes=3: what the browser spends to show it)
 # and OUT/browsers.txt, each browser's version (and js-dos's). WEB is the
 # page's folder (build-web/web).
 set -u
@@ -106,6 +108,12 @@ one_engine() {
   browser "$engine" "http://127.0.0.1:$PORT/floor.html"
   sleep "$SETTLE"
   measure "$engine" floor title
+  kill "$BROWSER" 2>/dev/null
+  wait "$BROWSER" 2>/dev/null
+  # In a round the figures step: the picture changes some 3 times a second.
+  browser "$engine" "http://127.0.0.1:$PORT/floor.html?changes=3"
+  sleep "$SETTLE"
+  measure "$engine" floor round
   kill "$BROWSER" 2>/dev/null
   wait "$BROWSER" 2>/dev/null
   browser "$engine" "http://127.0.0.1:$PORT/index.html"
