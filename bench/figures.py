@@ -61,7 +61,10 @@ def parse_frame_log(text):
 def pacing(retraces, start, end):
     """Mean wall period (ms) and the sd and 99th percentile of lateness (ms)
     of the retraces whose wall time lies in [start, end), lateness being
-    wall minus machine time less its least value there; and presents a second."""
+    wall minus machine time less its least value there; and presents a second.
+    The period is a frame's machine time in wall time, so that the frames the
+    machine did not wake for (the log's `unseen` lines, not among these)
+    count in it."""
     inside = retraces[(retraces[:, 1] >= start) & (retraces[:, 1] < end)]
     if len(inside) < 3:
         return None
@@ -70,7 +73,7 @@ def pacing(retraces, start, end):
     lateness = (lateness - lateness.min()) * 1000
     span = wall[-1] - wall[0]
     return {
-        "period_ms": span / (len(inside) - 1) * 1000,
+        "period_ms": FRAME_S * span / (machine[-1] - machine[0]) * 1000,
         "sd_ms": float(lateness.std()),
         "p99_ms": float(np.percentile(lateness, 99)),
         "max_ms": float(lateness.max()),
@@ -285,8 +288,9 @@ def match_by_neighbours(tones, heard, rate):
 
 def cpu_shares(rows, clock_ticks=100):
     """{(run, phase, program): (% of a core by schedstat, % by stat, wake-ups a
-    second of all threads, of the main thread)} from snapshot rows RUN PHASE
-    EDGE PROGRAM EPOCH NS TICKS SWITCHES [MAIN_SWITCHES]."""
+    second of all threads, of the main thread, % of a core of the main
+    thread)} from snapshot rows RUN PHASE EDGE PROGRAM EPOCH NS TICKS
+    SWITCHES [MAIN_SWITCHES [MAIN_NS]]."""
     edges = {}
     for run, phase, edge, program, *numbers in rows:
         edges[(run, phase, program, edge)] = [float(n) for n in numbers] + [0.0] * (6 - len(numbers))
@@ -301,6 +305,7 @@ def cpu_shares(rows, clock_ticks=100):
             (end[2] - start[2]) / clock_ticks / wall * 100,
             (end[3] - start[3]) / wall,
             (end[4] - start[4]) / wall if end[4] else None,
+            (end[5] - start[5]) / 1e9 / wall * 100 if end[5] else None,
         )
     return shares
 
@@ -437,11 +442,11 @@ def report(out):
     # The title was measured five times: its figures are their medians.
     titles = sorted({phase for _, phase, _ in shares if phase[:5] == "title" and phase[5:].isdigit()})
     for program in {program for _, _, program in shares}:
-        for part in range(4):
+        for part in range(5):
             values = [shares[("quiet", t, program)][part] for t in titles
                       if ("quiet", t, program) in shares and shares[("quiet", t, program)][part] is not None]
             if values:
-                shares.setdefault(("quiet", "title", program), [None] * 4)
+                shares.setdefault(("quiet", "title", program), [None] * 5)
                 shares[("quiet", "title", program)] = list(shares[("quiet", "title", program)])
                 shares[("quiet", "title", program)][part] = statistics.median(values)
     floors = ("sleep", "ppoll", "nopump")
@@ -459,6 +464,11 @@ def report(out):
                      share("quiet", "title", "dosbox", 1), floor_share("title", 1)))
     for variant in floors:
         lines.append(row(f"  the floor program, {variant}, title", share("quiet", "title", f"floor-{variant}"), ""))
+    # The machine's own share, without the sound's threads (the audio
+    # device's and its keeper's).
+    for phase in ("title", "pause", "play"):
+        lines.append(row(f"  {phase}, the main thread", share("quiet", phase, "game", 4), "", None,
+                         floor_share(phase)))
     for phase in ("title", "pause", "play"):
         lines.append(row(f"  {phase}, with the frame log on", share("log", phase, "game"), ""))
     lines.append("Wake-ups and preemptions a second: all threads, the main thread")

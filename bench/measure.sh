@@ -7,7 +7,7 @@
 # variants, which the figures are held against as ratios.
 #   startup.txt  PROGRAM MS: exec to its picture on the X server
 #   keys-PROGRAM-PHASE.txt  a key to its picture on the X server, ms a press
-#   cpu.txt      RUN PHASE EDGE PROGRAM EPOCH_S CPU_NS STAT_TICKS SWITCHES MAIN_SWITCHES
+#   cpu.txt      RUN PHASE EDGE PROGRAM EPOCH_S CPU_NS STAT_TICKS SWITCHES MAIN_SWITCHES MAIN_NS
 #   memory.txt   PROGRAM KB: peak resident memory (VmHWM)
 #   phases-RUN.txt  PHASE FROM TO, seconds of the frame log's wall clock
 #   frames.log, audio.raw: the frame log and what SDL's disk driver played
@@ -109,7 +109,8 @@ launch() {
 # snapshot RUN PHASE EDGE PROGRAM PID: the process's CPU time so far, all
 # its threads, in nanoseconds (schedstat) and clock ticks (stat), and its
 # context switches, each a wake-up or a preemption: all its threads', and
-# its main thread's.
+# its main thread's; and the main thread's CPU time apart (the machine's
+# waits, presents and events, without the sound's threads).
 snapshot() {
   local pid=$5 ns=0 switches=0 task a rest stat main
   for task in /proc/"$pid"/task/*; do
@@ -119,7 +120,8 @@ snapshot() {
   done
   stat=$(awk '{ sub(/.*\) /, ""); print $12 + $13 }' /proc/"$pid"/stat 2>/dev/null)
   main=$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' /proc/"$pid"/status 2>/dev/null)
-  echo "$1 $2 $3 $4 $EPOCHREALTIME $ns ${stat:-0} $switches ${main:-0}" >>"$OUT/cpu.txt"
+  read -r a rest <"/proc/$pid/task/$pid/schedstat" 2>/dev/null || a=0
+  echo "$1 $2 $3 $4 $EPOCHREALTIME $ns ${stat:-0} $switches ${main:-0} $a" >>"$OUT/cpu.txt"
 }
 
 peak_memory() {

@@ -125,7 +125,7 @@ for case in "${cases[@]}"; do
   grep -q 'the sound device was lost' "$RUN/err" && grep -q 'the sound is back' "$RUN/err" ||
     fail "$case: the game did not say what happened to the sound: $(cat "$RUN/err")"
   # No frame waited for the sound: the machine ran on through the loss.
-  gap=$(awk '$1 == "retrace" { if (last && $3 - last > gap) gap = $3 - last; last = $3 }
+  gap=$(awk '$1 == "retrace" || $1 == "unseen" { if (last && $3 - last > gap) gap = $3 - last; last = $3 }
     END { printf "%.3f", gap }' "$RUN/frames.log")
   awk -v g="$gap" -v f="${FALLDOWNS_TIME_FACTOR:-1}" 'BEGIN { exit !(g < 0.1 * f) }' ||
     fail "$case: the frames stopped for $gap s"

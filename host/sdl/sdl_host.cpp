@@ -113,6 +113,7 @@ class SdlHost final : public Host {
   // catches up event by event, without sleeping.
   uint64_t WaitUntil(uint64_t deadline) override {
     if (retrace_due_) ShowRetrace();
+    waited_for_ = deadline;
     if (first_show_due_) {
       first_show_due_ = false;
       display_->Retrace(VgaMemory, VgaDac, true, true);
@@ -168,6 +169,9 @@ class SdlHost final : public Host {
     shown_dac_ = dac;
     retrace_due_ = true;
     retrace_time_ = time;
+    // Before the wait that ended past it: the program looked at nothing and
+    // drew nothing, and the machine waited for a later event.
+    retrace_unseen_ = time < waited_for_;
   }
 
   void ModeSet(uint64_t /*time*/, uint8_t mode) override {
@@ -208,8 +212,8 @@ class SdlHost final : public Host {
     const VgaWrites writes = VgaTakeWrites();
     const bool present = display_->Retrace(shown_vram_, shown_dac_, writes.memory, writes.dac);
     if (frame_log_) {
-      std::fprintf(frame_log_, "retrace %.6f %.6f %d\n", double(retrace_time_) / kMachineHz,
-                   double(WallNow()) / 1e9, present ? 1 : 0);
+      std::fprintf(frame_log_, "%s %.6f %.6f %d\n", retrace_unseen_ ? "unseen" : "retrace",
+                   double(retrace_time_) / kMachineHz, double(WallNow()) / 1e9, present ? 1 : 0);
     }
   }
   uint64_t WaitForEvents(uint64_t deadline);
@@ -244,6 +248,8 @@ class SdlHost final : public Host {
   bool audio_due_ = true;        // and the sound device opened
   int volume_ = 0;
   uint64_t retrace_time_ = 0;
+  bool retrace_unseen_ = false;  // not waited for
+  uint64_t waited_for_ = 0;      // the deadline of the machine's last wait
 
   SdlKeyboard keyboard_;
   std::unique_ptr<SdlGamepads> gamepads_;
