@@ -310,6 +310,23 @@ def cpu_shares(rows, clock_ticks=100):
     return shares
 
 
+def thread_wakes(rows):
+    """{(run, phase, thread name): wake-ups and preemptions a second} from
+    snapshot rows RUN PHASE EDGE EPOCH TID NAME SWITCHES, one a thread;
+    threads of one name add up, a thread missing at either edge counts not."""
+    edges = {}
+    for run, phase, edge, epoch, tid, name, switches in rows:
+        edges[(run, phase, edge, tid)] = (float(epoch), name, int(switches))
+    wakes = {}
+    for (run, phase, edge, tid), (start, name, before) in edges.items():
+        end = edges.get((run, phase, "to", tid))
+        if edge != "from" or end is None or end[0] <= start:
+            continue
+        key = (run, phase, name)
+        wakes[key] = wakes.get(key, 0.0) + (end[2] - before) / (end[0] - start)
+    return wakes
+
+
 def frame_log_start(text):
     """The steady clock's reading, in seconds, at which the log's wall times
     start (its `start S` line), or None."""
@@ -471,13 +488,28 @@ def report(out):
                          floor_share(phase)))
     for phase in ("title", "pause", "play"):
         lines.append(row(f"  {phase}, with the frame log on", share("log", phase, "game"), ""))
-    lines.append("Wake-ups and preemptions a second: all threads, the main thread")
+    lines.append("Wake-ups and preemptions a second: all threads, the main thread, the sound's two")
     for phase in ("title", "pause", "play"):
         lines.append(row(f"  {phase}", share("quiet", phase, "game", 2), "",
                          share("quiet", phase, "dosbox", 2), floor_share(phase, 2)))
         lines.append(row(f"  {phase}, main thread", share("quiet", phase, "game", 3), "",
                          share("quiet", phase, "dosbox", 3), floor_share(phase, 3)))
 
+    threads_path = os.path.join(out, "threads.txt")
+    if os.path.exists(threads_path):
+        wakes = thread_wakes(read_lines(threads_path))
+
+        def thread(phase, named):
+            # The title's five runs give their median.
+            runs = titles if phase == "title" else [phase]
+            values = [sum(v for (run, p, name), v in wakes.items() if run == "quiet" and p == one and named(name))
+                      for one in runs if any(p == one for _, p, _ in wakes)]
+            return statistics.median(values) if values else None
+
+        for phase in ("title", "pause", "play"):
+            # SDL names its audio thread by the device's number.
+            lines.append(row(f"  {phase}, the audio thread", thread(phase, lambda n: n.startswith("SDLAudio")), ""))
+            lines.append(row(f"  {phase}, the sound keeper", thread(phase, lambda n: n == "sound_keeper"), ""))
     memory = dict((words[0], int(words[1]) / 1024) for words in read_lines(os.path.join(out, "memory.txt")))
     lines.append(row("Peak memory, VmHWM (MB)", memory.get("game"), "", memory.get("dosbox"),
                      memory.get("floor-ppoll")))

@@ -8,6 +8,7 @@
 #   startup.txt  PROGRAM MS: exec to its picture on the X server
 #   keys-PROGRAM-PHASE.txt  a key to its picture on the X server, ms a press
 #   cpu.txt      RUN PHASE EDGE PROGRAM EPOCH_S CPU_NS STAT_TICKS SWITCHES MAIN_SWITCHES MAIN_NS
+#   threads.txt  RUN PHASE EDGE EPOCH_S TID NAME SWITCHES: the game's threads
 #   memory.txt   PROGRAM KB: peak resident memory (VmHWM)
 #   phases-RUN.txt  PHASE FROM TO, seconds of the frame log's wall clock
 #   frames.log, audio.raw: the frame log and what SDL's disk driver played
@@ -122,6 +123,11 @@ snapshot() {
   main=$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' /proc/"$pid"/status 2>/dev/null)
   read -r a rest <"/proc/$pid/task/$pid/schedstat" 2>/dev/null || a=0
   echo "$1 $2 $3 $4 $EPOCHREALTIME $ns ${stat:-0} $switches ${main:-0} $a" >>"$OUT/cpu.txt"
+  [ "$4" = game ] || return 0
+  for task in /proc/"$pid"/task/*; do
+    echo "$1 $2 $3 $EPOCHREALTIME ${task##*/} $(tr -c '[:alnum:]\n' _ <"$task/comm" 2>/dev/null)" \
+      "$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$task/status" 2>/dev/null)" >>"$OUT/threads.txt"
+  done
 }
 
 peak_memory() {

@@ -131,6 +131,27 @@ class CueTest(unittest.TestCase):
         self.assertIsNone(figures.cue_accuracy([(0.5, 238), (0.55, 0)], np.zeros(48000, "<i2")))
 
 
+class ThreadWakesTest(unittest.TestCase):
+    def test_each_thread_counts_its_own_wakes_between_the_edges(self):
+        rows = [line.split() for line in """
+            quiet play from 10.0 100 falldowns 50
+            quiet play from 10.0 101 SDLAudioP2 1000
+            quiet play from 10.0 102 sound_keeper 7
+            quiet play from 10.0 103 falldowns 5
+            quiet play from 10.0 104 falldowns 3
+            quiet play to 20.0 100 falldowns 1050
+            quiet play to 20.0 101 SDLAudioP2 2000
+            quiet play to 20.0 102 sound_keeper 107
+            quiet play to 20.0 103 falldowns 105
+        """.strip().splitlines()]
+        wakes = figures.thread_wakes(rows)
+        self.assertEqual(wakes[("quiet", "play", "SDLAudioP2")], 100)
+        self.assertEqual(wakes[("quiet", "play", "sound_keeper")], 10)
+        # Two threads of a name add up; one that ended before the last edge
+        # is left out.
+        self.assertEqual(wakes[("quiet", "play", "falldowns")], 110)
+
+
 class SinkTest(unittest.TestCase):
     """Cues recorded from a sink: the log's machine times set on the steady
     clock by its start and retraces, the recording's samples by when its

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 #include "host/sdl/sdl_quiet.h"
 
 namespace {
@@ -75,6 +79,10 @@ SdlAudio::SdlAudio(int volume, std::function<uint64_t()> now, FILE* log)
       error = SDL_GetError();
     } else {
       keeper_ = std::thread([this] {
+#ifdef __linux__
+        // Named, so that its wake-ups can be told from the game's.
+        pthread_setname_np(pthread_self(), "sound keeper");
+#endif
         Keep();
         // SDL keeps the thread's last error for it until told.
         SDL_TLSCleanup();
