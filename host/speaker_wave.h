@@ -176,7 +176,13 @@ class SpeakerWave {
     anchored_ = false;
     run_known_ = false;
     run_buffers_ = 0;
+    resumed_ = true;
+    rest_from_ = last_now_;
   }
+
+  // The device runs a cycle of its own that goes on through its rests (a
+  // sound server's graph), and starts again from a rest on that cycle.
+  void KeepsItsCycle() { cycle_kept_ = true; }
 
  private:
   struct Pending {
@@ -188,6 +194,8 @@ class SpeakerWave {
   static constexpr uint64_t kRingMask = kRingSize - 1;
   static constexpr double kLater = 1e300;
   static constexpr int kWindowBuffers = 8;
+  // Wakes in a row after which a device is known to keep its cycle.
+  static constexpr int kCycleFoundWakes = 2;
 
   void Anchor(uint64_t now) {
     // The device's speed against the machine over all its runs, once they
@@ -199,6 +207,7 @@ class SpeakerWave {
       run_time_ = now;
       run_sample_ = played_;
     }
+    const uint64_t previous = last_now_;
     last_now_ = now;
     last_played_ = played_;
     const uint64_t time = past_time_ + (run_known_ ? now - run_time_ : 0);
@@ -208,6 +217,7 @@ class SpeakerWave {
       allowance_ = int(std::clamp((speed - 1) * longest_tone_, 0.0, double(rate_ / 10)));
       measured_speed_ = speed;
     }
+    if (Waking(now, previous)) return;
     const int64_t expected = anchor_sample_ + int64_t(DeviceSamples(now));
     const int64_t ahead = int64_t(played_) - expected;
     if (!anchored_ || ahead > 0) {
@@ -231,6 +241,40 @@ class SpeakerWave {
     anchor_sample_ += int64_t(DeviceSamples(now));
     anchor_time_ = now;
     speed_ = FollowedSpeed();
+  }
+
+  // A device that keeps its cycle through a rest (PipeWire's graph) takes
+  // its first buffers after it at once, and plays them as if the first had
+  // been taken at the last cycle before the wake: the mapping starts there,
+  // and stays through the burst. The first buffer that comes on its own
+  // shows whether the device did keep its cycle; one that did not, twice in
+  // a row, is mapped from the wake itself, as any device. True while the
+  // burst lasts.
+  bool Waking(uint64_t now, uint64_t previous) {
+    const double cycle = buffer_ * double(kMachineHz) / rate_;
+    if (!anchored_ && resumed_) {
+      resumed_ = false;
+      waking_ = true;
+      const uint64_t last_cycle =
+          rest_from_ + uint64_t(std::floor(double(now - rest_from_) / cycle) * cycle);
+      cycle_wake_ = cycle_kept_ && cycle_found_ >= kCycleFoundWakes;
+      if (cycle_wake_) {
+        anchored_ = true;
+        anchor_time_ = last_cycle;
+        anchor_sample_ = int64_t(played_);
+        window_ahead_ = 0;
+        window_count_ = 0;
+      }
+      wake_cycle_ = last_cycle;
+      wake_sample_ = played_;
+      return cycle_wake_;
+    }
+    if (!waking_) return false;
+    if (double(now - previous) < cycle / 2) return cycle_wake_;
+    waking_ = false;
+    const double off = double(played_) - double(wake_sample_) - SamplesBetween(now, wake_cycle_);
+    cycle_found_ = std::abs(off) < buffer_ / 4 ? cycle_found_ + 1 : 0;
+    return false;
   }
 
   // A clock within half a per cent of the machine's is a real device's (or
@@ -306,6 +350,14 @@ class SpeakerWave {
   uint64_t past_samples_ = 0;  // the device's earlier runs: samples played...
   uint64_t past_time_ = 0;     // ...in this much machine time
   int allowance_ = 0;          // what a fast device gains over the longest tone
+  bool cycle_kept_ = false;    // the device's cycle may go on through a rest...
+  int cycle_found_ = 0;        // ...and did, this many wakes in a row
+  bool resumed_ = false;       // the device has rested, and plays on
+  bool waking_ = false;        // its first buffers since are coming...
+  bool cycle_wake_ = false;    // ...and are mapped from its cycle
+  uint64_t rest_from_ = 0;     // ...after its last buffer before the rest
+  uint64_t wake_cycle_ = 0;    // its last cycle before the wake...
+  uint64_t wake_sample_ = 0;   // ...and the sample it played on from
   double measured_speed_ = 1;  // the device's samples a nominal sample's time...
   double speed_ = 1;           // ...and as the mapping follows it from the anchor
 

@@ -345,6 +345,72 @@ TEST(SpeakerWave, RestsAfterAQuarterSecondOfSilenceAndResumesOnTime) {
   EXPECT_NEAR(tones[0].start, wave.lead(), 1) << "the device resumed at sample " << resumed;
 }
 
+TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
+  // A sound server's graph runs on through the speaker's rests, a buffer a
+  // cycle. Woken by a cue, the device takes two buffers at once, then one
+  // on the second cycle after the wake, and so on; it plays what it took
+  // at a cycle a fixed while after it, and the two it took at once as the
+  // two before the next. Every cue must keep one lead, whenever in the
+  // cycle it woke the device; a cue at a regular buffer is the measure.
+  constexpr int kBuffer = 128;
+  const double cycle = double(kBuffer) / kRate;
+  SpeakerWave wave(kRate, kBuffer, kAmplitude);
+  wave.KeepsItsCycle();
+  std::vector<SpeakerChange> changes;
+  for (int i = 0; i < 12; ++i) {
+    const double at = 0.5 + i * 0.7 + i * 0.00041;  // each at another point of the cycle
+    changes.push_back({at, 1193});
+    changes.push_back({at + 0.05, 0});
+    if (i % 3 != 2) continue;
+    // And one while the device still plays on from the last.
+    changes.push_back({at + 0.15, 1193});
+    changes.push_back({at + 0.2, 0});
+  }
+  struct Fill {
+    double time;
+    uint64_t first;
+    bool burst;
+  };
+  std::vector<Fill> fills;
+  std::vector<int16_t> samples;
+  size_t next = 0;
+  auto fill = [&](double time, bool burst) {
+    for (; next < changes.size() && changes[next].seconds <= time; ++next) {
+      wave.Change(MachineTime(changes[next].seconds), changes[next].divisor);
+    }
+    fills.push_back({time, samples.size(), burst});
+    samples.resize(samples.size() + kBuffer);
+    wave.Render(MachineTime(time), samples.data() + samples.size() - kBuffer, kBuffer);
+  };
+  for (double time = 0; next < changes.size() || time < changes.back().seconds + 0.1;) {
+    fill(time, false);
+    time += cycle;
+    if (!wave.Resting() || next == changes.size()) continue;
+    const double wake = changes[next].seconds;
+    wave.Resume();
+    fill(wake, true);
+    fill(wake, true);
+    time = (std::floor(wake / cycle) + 2) * cycle;
+  }
+  // When a sample reaches the speaker, as the regular buffer after it says.
+  auto heard = [&](int64_t sample) {
+    size_t i = 0;
+    while (i + 1 < fills.size() && int64_t(fills[i + 1].first) <= sample) ++i;
+    while (fills[i].burst) ++i;
+    return fills[i].time + double(sample - int64_t(fills[i].first)) / kRate;
+  };
+  const std::vector<Tone> tones = Tones(samples);
+  ASSERT_EQ(tones.size(), 16u);
+  std::vector<double> leads;
+  for (size_t i = 2; i < tones.size(); ++i) {  // two wakes show the cycle kept
+    EXPECT_NEAR(tones[i].length, 2400, 1);
+    leads.push_back(heard(tones[i].start) - changes[2 * i].seconds);
+  }
+  const auto [least, most] = std::minmax_element(leads.begin(), leads.end());
+  EXPECT_LT(*most - *least, 0.0002)
+      << "leads from " << *least * 1000 << " to " << *most * 1000 << " ms";
+}
+
 TEST(SpeakerWave, VolumeSetsTheLevelAndZeroIsSilent) {
   for (int volume : {0, 1, 30, 100}) {
     SCOPED_TRACE(testing::Message() << "volume " << volume);

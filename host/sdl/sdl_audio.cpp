@@ -30,11 +30,18 @@ constexpr int kPipeWireSamples = 128;
 // driver, which plays nothing, does not).
 constexpr int kDiskSamples = kRate / 200;
 
-int BufferSamples() {
+bool Driver(const char* name) {
   const char* driver = SDL_GetCurrentAudioDriver();
-  if (!driver) return kBufferSamples;
-  if (std::strcmp(driver, "pipewire") == 0) return kPipeWireSamples;
-  if (std::strcmp(driver, "disk") == 0) return kDiskSamples;
+  return driver && std::strcmp(driver, name) == 0;
+}
+
+bool PipeWire() {
+  return Driver("pipewire");
+}
+
+int BufferSamples() {
+  if (PipeWire()) return kPipeWireSamples;
+  if (Driver("disk")) return kDiskSamples;
   return kBufferSamples;
 }
 // Beyond a buffer, the lead covers a change that reaches the audio thread
@@ -151,6 +158,7 @@ bool SdlAudio::Open(std::string* error) {
   }
   auto wave = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, amplitude_,
                                             kMarginSamples * obtained.freq / kRate);
+  if (PipeWire()) wave->KeepsItsCycle();
   const uint64_t now = now_();
   {
     std::lock_guard<std::mutex> lock(mutex_);
