@@ -62,8 +62,8 @@ constexpr auto kLastTry = 1000ms;
 constexpr uint64_t kReplay = kMachineHz * 3 / 10;
 // A new stream is tied to its sink by the sound server a moment after it
 // opens, and what it plays before is lost: the changes played late wait
-// this long, in samples (160 ms).
-constexpr int kReplayAfter = kRate * 16 / 100;
+// this long, however many buffers it takes meanwhile.
+constexpr auto kReplayAfter = 160ms;
 // How long the start waits for the first open, and the end for the keeper.
 // Both well within the quit signals' grace; an open takes some 50 ms.
 constexpr auto kFirstOpenWait = 1000ms;
@@ -171,7 +171,7 @@ bool SdlAudio::Open(std::string* error) {
     for (const Change& change : recent_) {
       if (change.time > heard && change.time + kReplay >= now) replay_.push_back(change);
     }
-    replay_in_ = std::max(1, kReplayAfter * obtained.freq / kRate / obtained.samples);
+    replay_at_ = Clock::now() + kReplayAfter;
     changes_.clear();
     wave_ = std::move(wave);
     device_ = device;
@@ -295,7 +295,7 @@ void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
     }
     // Changes come to the wave in order: a new one first drops the late.
     if (!audio->changes_.empty()) audio->replay_.clear();
-    if (!audio->replay_.empty() && --audio->replay_in_ <= 0) {
+    if (!audio->replay_.empty() && Clock::now() >= audio->replay_at_) {
       for (const Change& change : audio->replay_) wave.Change(change.time, change.divisor);
       audio->replay_.clear();
     }

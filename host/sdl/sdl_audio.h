@@ -86,10 +86,10 @@ class SdlAudio {
   std::condition_variable wake_;
   std::condition_variable watch_;
   std::vector<Change> changes_;
-  std::deque<Change> recent_;   // the last changes, for a new device
-  std::vector<Change> replay_;  // those a new device plays late, after
-  int replay_in_ = 0;           // ... this many buffers
-  bool closing_ = false;        // a device is being closed: the callback must not sleep
+  std::deque<Change> recent_;    // the last changes, for a new device
+  std::vector<Change> replay_;   // those a new device plays late, after
+  Clock::time_point replay_at_;  // ... from this time on
+  bool closing_ = false;         // a device is being closed: the callback must not sleep
   bool ending_ = false;
   enum First { kOpening, kOpen, kFailed, kLate };
   First first_ = kOpening;  // the first open; kLate: the start went on without it
