@@ -35,4 +35,7 @@ void RaiseInterrupt(uint8_t vector);
 // Lets the machine run to its next event, the way a HLT in a poll loop
 // would: every wait of the program calls it. With interrupts masked only
 // the retrace edges wake it; ticks that fall meanwhile leave one request.
+// A program that read no port since its last wait, with nothing drawn
+// still to be shown, is woken by interrupts alone, as a HLT is: it cannot
+// see the retraces, which still come, each at its time.
 void Idle();
