@@ -104,3 +104,8 @@ uint64_t VgaNextEdge(uint64_t time) {
   if (time < VgaRetraceEnd(frame)) return VgaRetraceEnd(frame);
   return VgaRetraceStart(frame + 1);
 }
+
+uint64_t VgaRetraceFrom(uint64_t time) {
+  const uint64_t frame = FrameAt(time);
+  return VgaRetraceStart(frame) == time ? time : VgaRetraceStart(frame + 1);
+}

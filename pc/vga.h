@@ -29,3 +29,5 @@ uint64_t VgaRetraceEnd(uint64_t frame);
 bool VgaInRetrace(uint64_t time);
 // The next retrace edge (start or end) after `time`.
 uint64_t VgaNextEdge(uint64_t time);
+// The start of the first retrace at `time` or after it.
+uint64_t VgaRetraceFrom(uint64_t time);

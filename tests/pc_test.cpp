@@ -1,6 +1,8 @@
 // The stand-in PC's chips, where their behaviour is not obvious.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "fake_host.h"
 #include "pc/bios.h"
 #include "pc/cpu.h"
@@ -127,6 +129,16 @@ TEST_F(PcTest, RetraceBitFollowsTheFrameAt70Hz) {
   EXPECT_EQ(VgaNextEdge(10), 76u);
   EXPECT_EQ(VgaNextEdge(76), 17024u);
   EXPECT_EQ(VgaRetraceStart(2), 34048u);
+  // The first retrace to start at a time or after it: at its own start,
+  // inside it, after it, and just before the next.
+  for (const auto& [time, start] : {std::pair<uint64_t, uint64_t>{0, 0},
+                                    {1, 17024},
+                                    {76, 17024},
+                                    {17023, 17024},
+                                    {17024, 17024},
+                                    {17025, 34048}}) {
+    EXPECT_EQ(VgaRetraceFrom(time), start) << time;
+  }
 }
 
 TEST_F(PcTest, KeyboardBytesWaitForTheEndOfInterruptOfTheOneBefore) {

@@ -19,13 +19,6 @@ namespace {
 // While the machine stands still the page looks again this often.
 constexpr unsigned kUnseenWaitMs = 100;
 
-// The first retrace that starts at `time` or after it.
-uint64_t RetraceFrom(uint64_t time) {
-  uint64_t edge = time > 0 ? VgaNextEdge(time - 1) : 0;
-  while (!VgaInRetrace(edge)) edge = VgaNextEdge(edge);
-  return edge;
-}
-
 WebHost* ThePage = nullptr;
 
 // clang-format off
@@ -105,9 +98,9 @@ uint64_t WebHost::Wait(uint64_t deadline) {
     }
     // The next frame is shown at its own time, whether or not the wait ends
     // there.
-    const uint64_t frame = RetraceFrom(reached_ + 1);
+    const uint64_t frame = VgaRetraceFrom(reached_ + 1);
     if (frame <= now) return now;
-    uint64_t wake = std::min(RetraceFrom(deadline), frame);
+    uint64_t wake = std::min(VgaRetraceFrom(deadline), frame);
     if (!keys_.empty()) wake = std::min(wake, keys_.front().time);
     const int64_t wait = clock_.WallTime(wake) - WallNow();
     web_sleep(unsigned(std::max<int64_t>(0, (wait + 999999) / 1000000)));
