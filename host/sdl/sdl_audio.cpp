@@ -13,9 +13,10 @@
 namespace {
 
 constexpr int kRate = 48000;
-// 5.3 ms: with the lead the wave puts on top, a change reaches the device
-// well within 20 ms. A power of two: SDL 2.26 overruns its own silence
-// buffer for other sizes.
+// 5.3 ms, for every driver the two below do not name: with the lead the wave puts
+// on top, a change reaches the device well within 20 ms. A power of two:
+// SDL 2.26 overruns its own silence buffer for other sizes where it plays
+// through it (its dummy driver crashed at exit with 240).
 constexpr int kBufferSamples = 256;
 // PipeWire runs its graph at the quantum the stream asks for, and plays a
 // buffer a quantum after it is taken: 2.7 ms buffers bring a change to the
