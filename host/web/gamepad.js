@@ -4,11 +4,17 @@
 // is Esc. A key is down while any pad holds it by any of its controls; a pad
 // unplugged lets go of what it held. The browser tells nothing of a pad's
 // buttons but what it is asked, so the pads are looked at once a frame,
-// and only while one is plugged in and the page has the keyboard. Nothing
-// asks the browser of pads, nor listens for one, until the page's first
-// key, click or touch: either starts a thread of chromium's that looks for
-// pads 240 times a second from then on, and most players have none. A pad
-// that comes first is heard of from the first press on it after that.
+// and only while one is plugged in and the page has the keyboard.
+//
+// A page hears of a pad only while it listens for one, and while it
+// listens chromium looks for pads 240 times a second on a thread of its
+// own: a cost most players, who have none, would pay through every round.
+// So the page listens only while nobody plays by the keyboard and a pad
+// may be wanted: not before the page's first key, click or touch; at once
+// from a click or touch; and from the keyboard's last key only once the
+// keyboard has rested a while (a player who puts it down for a pad). A
+// pad that comes first is heard of from the first press on it after that;
+// once one has come, the page listens on whatever the keyboard does.
 (() => {
   'use strict';
   if (!navigator.getGamepads || !window.falldownsTables) return;
@@ -88,17 +94,40 @@
     }
   }
 
-  function listen() {
-    for (const type of kFirstInput) window.removeEventListener(type, listen, true);
-    window.addEventListener('gamepadconnected', () => {
-      padSeen = true;
-      start();
-    });
-    // An unplugged pad is gone from the next look, and so is what it held.
-    window.addEventListener('gamepaddisconnected', start);
+  // The keyboard rests this long before the page listens again.
+  const kKeyboardRestMs = 10000;
+  let listening = false;
+  let rest = 0;  // the keyboard's rest's timer
+
+  function connected() {
+    padSeen = true;
+    start();
   }
-  const kFirstInput = ['keydown', 'pointerdown', 'touchstart'];
-  for (const type of kFirstInput) window.addEventListener(type, listen, true);
+
+  function listen(on) {
+    if (on === listening) return;
+    listening = on;
+    const change = on ? 'addEventListener' : 'removeEventListener';
+    window[change]('gamepadconnected', connected);
+    // An unplugged pad is gone from the next look, and so is what it held.
+    window[change]('gamepaddisconnected', start);
+  }
+
+  function keyboard() {
+    if (padSeen) return;
+    listen(false);
+    clearTimeout(rest);
+    rest = setTimeout(() => listen(true), kKeyboardRestMs);
+  }
+
+  function pointer() {
+    clearTimeout(rest);
+    listen(true);
+  }
+
+  window.addEventListener('keydown', keyboard, true);
+  window.addEventListener('pointerdown', pointer, true);
+  window.addEventListener('touchstart', pointer, { capture: true, passive: true });
   // The page lets go of every key when it loses the keyboard; what a pad
   // still holds is pressed again at the first look after it comes back.
   window.addEventListener('blur', () => {

@@ -21,13 +21,14 @@ async function openWithPads(context) {
     });
   });
   const page = await h.openGame(context);
-  // The page listens for pads from its first key, click or touch on.
+  // The page listens for pads from a click on.
   await page.click(5, 5);
   return page;
 }
 
-// The threads named `name` of this process's descendants: the browser's.
-function threadsNamed(name) {
+// The wake-ups over a second of the threads named `name` among this
+// process's descendants: the browser's.
+async function wakeUpsOf(name) {
   const parents = new Map();
   for (const entry of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
     try {
@@ -36,27 +37,46 @@ function threadsNamed(name) {
     } catch { /* gone meanwhile */ }
   }
   const ours = (pid) => pid === process.pid || (parents.has(pid) && pid > 1 && ours(parents.get(pid)));
-  let count = 0;
+  const tasks = [];
   for (const [pid] of parents) {
     if (pid === process.pid || !ours(pid)) continue;
     try {
       for (const task of readdirSync(`/proc/${pid}/task`)) {
-        if (readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim() === name) ++count;
+        const at = `/proc/${pid}/task/${task}`;
+        if (readFileSync(`${at}/comm`, 'utf8').trim() === name) tasks.push(at);
       }
     } catch { /* gone meanwhile */ }
   }
-  return count;
+  const switches = () => tasks.reduce((sum, at) => {
+    try {
+      const status = readFileSync(`${at}/status`, 'utf8');
+      return sum + [...status.matchAll(/ctxt_switches:\s+(\d+)/g)].reduce((n, m) => n + Number(m[1]), 0);
+    } catch {
+      return sum;  // gone meanwhile
+    }
+  }, 0);
+  const before = switches();
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  return switches() - before;
 }
 
-// First in the file: the browser's look for pads, once started, runs on
-// for every page after.
-test('nothing looks for pads while nobody has touched the page; its first key does start the look', async () => {
+// First in the file: the browser's look for pads is one for all its
+// pages, 240 wake-ups a second while any of them listens for a pad.
+const looks = async () => (await wakeUpsOf('Gamepad polling')) > 100;
+const rests = async () => (await wakeUpsOf('Gamepad polling')) < 20;
+
+test('nothing looks for pads before the page is touched, nor while the keyboard plays; a click looks at once, a rested keyboard later', async () => {
   const context = await web.newContext(h.kDesktop);
   const page = await h.openGame(context);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  assert.equal(threadsNamed('Gamepad polling'), 0, 'a thread looks for pads before anyone touched the page');
+  assert.ok(await rests(), 'the browser looks for pads before anyone touched the page');
   await h.press(page, 'Shift');
-  await h.waitFor('the browser\'s look for pads', () => threadsNamed('Gamepad polling') > 0);
+  assert.ok(await rests(), 'the browser looks for pads while the keyboard plays');
+  // The keyboard has rested: its player may have taken up a pad.
+  await h.waitFor('the browser\'s look for pads once the keyboard rested', looks, { timeout: h.seconds(30) });
+  await h.press(page, 'Shift');
+  await h.waitFor('the look to stop at a key', rests, { timeout: h.seconds(5) });
+  await page.click(5, 5);
+  await h.waitFor('the look at a click', looks, { timeout: h.seconds(5) });
   await context.close();
 });
 
@@ -130,6 +150,18 @@ test('the stick presses past its mark and lets go only well within it; a key is 
   assert.deepEqual(await h.keyLog(page), ['Left down']);
   await unplug(page, 1);
   assert.deepEqual(await h.keyLog(page), ['Left down', 'Left up']);
+  await context.close();
+});
+
+test('once a pad has come, the keyboard does not stop the page hearing of one', async () => {
+  const context = await web.newContext(h.kDesktop);
+  const page = await openWithPads(context);
+  await h.recordKeys(page, { forward: false });
+  await setPad(page, 0);
+  await unplug(page, 0);
+  await h.press(page, 'Shift');
+  await tapPad(page, { buttons: ['A'] });
+  assert.deepEqual(await h.keyLog(page), ['E down', 'E up']);
   await context.close();
 });
 
