@@ -21,6 +21,11 @@ hold F9
 kill -TERM "$GAME"
 wait "$GAME"
 GAME=
+# The credits and the title wait for their ticks alone, so their retraces
+# pass unwoken for; a C drawn after such a retrace belongs to the next
+# frame, as on a monitor, and must not show early with the one passed by.
+early=$(awk '$1 == "unseen" && $4 == 1' "$RUN/frames.log" | head -3)
+[ -z "$early" ] || fail "a retrace passed by showed what was drawn after it: $early"
 for presses in presses presses-pause; do
   /usr/bin/python3 - "$RUN/frames.log" "$WORK/$presses" "${FALLDOWNS_TIME_FACTOR:-1}" <<'EOF' || fail "the keys came late ($presses)"
 import statistics

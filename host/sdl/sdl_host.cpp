@@ -149,7 +149,12 @@ class SdlHost final : public Host {
     return std::min(now, deadline);
   }
 
+  // The machine asks for keys each time its time moves on. A frame whose
+  // retrace the machine ran past without a wait (one it did not wake for,
+  // or after a late wake) is shown now, as it was at its retrace: a key
+  // or a tick taken after it belongs to the next frame, as on a monitor.
   bool TakeKeyByte(uint64_t now, uint8_t& byte) override {
+    if (retrace_due_ && now > retrace_time_) ShowRetrace();
     if (keys_.empty() || keys_.front().time > now) return false;
     byte = keys_.front().byte;
     keys_.pop_front();
