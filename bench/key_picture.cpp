@@ -2,8 +2,11 @@
 // key pressed on the X server (through XTest) to the first change of the
 // window's picture there (the first XDamage report on it that touches the
 // area, the whole window unless told). The keys are pressed in turn, each
-// let go once its picture came or after kAnswerMs, then a pause of a
-// random length, so that the presses fall anywhere in a frame. Prints one
+// let go once its picture came or after kAnswerMs. The presses fall evenly
+// over a frame of the VGA's 70.086 Hz, in a shuffled order: the picture
+// can change only at a retrace, so a press's time to it is mostly where in
+// the frame it fell, and presses at random points would make the median
+// of 40 move by a millisecond or more from run to run. Prints one
 // line a press: the steady clock's reading as the press went to the
 // server, in seconds, and the milliseconds to the picture, or "-" for a
 // press nothing answered.
@@ -14,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +28,10 @@
 namespace {
 
 constexpr double kAnswerMs = 250;
-constexpr int kPauseMinMs = 180, kPauseMaxMs = 420;
+// The frame: 800 x 449 dots at 25.175 MHz. Presses are this many frames
+// apart, and a little more, so that each is let go well before the next.
+constexpr double kFrameMs = 800.0 * 449 * 1000 / 25175000;
+constexpr int kFramesApart = 24;
 
 double Ms() {
   timespec now;
@@ -102,11 +109,21 @@ int main(int argc, char** argv) {
   // Raw rectangles: each drawing request is its own report.
   const Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
   XSync(display, False);
+  // Press i falls at the place (slot + a random part) / presses of a
+  // frame, counted from the first; the slots are taken in a random order.
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> pause(kPauseMinMs, kPauseMaxMs);
+  std::vector<double> places(size_t(presses), 0);
+  std::uniform_real_distribution<double> within(0, 1);
+  for (int i = 0; i < presses; ++i) places[size_t(i)] = (i + within(random)) / presses;
+  std::shuffle(places.begin(), places.end(), random);
+  double frame = Ms() + kFrameMs;  // the start of the frame the next press falls in
   for (int i = 0; i < presses; ++i) {
     const KeyCode code = codes[size_t(i) % codes.size()];
     Damaged(display, damage_base, area, -1);
+    // The first whole frame far enough on.
+    while (frame + places[size_t(i)] * kFrameMs < Ms() + 1) frame += kFrameMs;
+    const double at = frame + places[size_t(i)] * kFrameMs;
+    usleep(useconds_t((at - Ms()) * 1000));
     const double pressed = Ms();
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XFlush(display);
@@ -120,7 +137,7 @@ int main(int argc, char** argv) {
     usleep(useconds_t(std::max(0.0, 40 - (Ms() - pressed)) * 1000));
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     XFlush(display);
-    usleep(useconds_t(pause(random)) * 1000);
+    frame += kFramesApart * kFrameMs;
   }
   XDamageDestroy(display, damage);
   XCloseDisplay(display);
