@@ -94,8 +94,10 @@
     }
   }
 
-  // The keyboard rests this long before the page listens again.
-  const kKeyboardRestMs = 10000;
+  // The keyboard rests this long before the page listens again: longer
+  // than a player's hands leave it in a round, not too long for one who
+  // took up a pad meanwhile (a click or touch is heard at once).
+  const kKeyboardRestMs = 30000;
   let listening = false;
   let rest = 0;  // the keyboard's rest's timer
 

@@ -72,7 +72,7 @@ test('nothing looks for pads before the page is touched, nor while the keyboard 
   await h.press(page, 'Shift');
   assert.ok(await rests(), 'the browser looks for pads while the keyboard plays');
   // The keyboard has rested: its player may have taken up a pad.
-  await h.waitFor('the browser\'s look for pads once the keyboard rested', looks, { timeout: h.seconds(30) });
+  await h.waitFor('the browser\'s look for pads once the keyboard rested', looks, { timeout: h.seconds(45) });
   await h.press(page, 'Shift');
   await h.waitFor('the look to stop at a key', rests, { timeout: h.seconds(5) });
   await page.click(5, 5);
