@@ -474,9 +474,16 @@ def report(out):
     def floor_share(phase, part=0):
         return share("quiet", phase, "floor-ppoll", part)
 
+    # The floors start afresh for each title look: its ratio is the median
+    # of the looks' own.
+    looks = [shares[("quiet", t, "game")][0] / shares[("quiet", t, "floor-ppoll")][0] for t in titles
+             if ("quiet", t, "game") in shares and shares.get(("quiet", t, "floor-ppoll"), [0])[0]]
     for phase, target in (("title", "1.15x"), ("pause", "1.5x"), ("play", "2.0x")):
+        paired = f"{statistics.median(looks):.2f}x" if phase == "title" and looks else None
         lines.append(row(f"  {phase}", share("quiet", phase, "game"), f"<= {target}",
-                         share("quiet", phase, "dosbox"), floor_share(phase)))
+                         share("quiet", phase, "dosbox"), floor_share(phase), floor_ratio=paired))
+    if looks:
+        lines.append(row("  title, each look over its floor", " ".join(f"{v:.2f}" for v in looks), ""))
     lines.append(row("  title, by /proc/PID/stat (10 ms ticks)", share("quiet", "title", "game", 1), "",
                      share("quiet", "title", "dosbox", 1), floor_share("title", 1)))
     for variant in floors:

@@ -177,25 +177,42 @@ echo "measuring: CPU and memory, the game beside DOSBox and the floors (100 s)" 
 export DISPLAY=$DISPLAY_GAME
 launch dosbox SDL_DISKAUDIOFILE=/dev/null dosbox -conf "$WORK/dosbox.conf"
 DOSBOX=$LAUNCHED
-FLOOR_NAMES=(sleep ppoll nopump)
-for variant in "${FLOOR_NAMES[@]}"; do
-  launch "floor-$variant" "$FLOOR" "$variant"
-  FLOORS+=($LAUNCHED)
-done
 launch game SDL_DISKAUDIOFILE=/dev/null "$BINARY"
 GAME=$LAUNCHED
 STARTED=$EPOCHREALTIME
-sleep 3
+FLOOR_NAMES=(sleep ppoll nopump)
+# Programs that all wake at 70.086 Hz keep their phase against each other
+# for as long as they run, and whichever wakes just after another finds the
+# caches warm: two floors side by side differ by up to 1.4 times. So the
+# floors are started afresh for each look, a new phase each time, and the
+# title's ratio is the median of its looks' ratios.
+start_floors() {
+  local variant
+  for variant in "${FLOOR_NAMES[@]}"; do
+    launch "floor-$variant" "$FLOOR" "$variant"
+    FLOORS+=($LAUNCHED)
+  done
+  sleep 1
+}
+stop_floors() {
+  local floor
+  for floor in "${FLOORS[@]}"; do stop "$floor"; done
+  FLOORS=()
+}
+sleep 2
 floor_snapshot() {  # floor_snapshot RUN PHASE EDGE
   local i
   for i in "${!FLOORS[@]}"; do snapshot "$1" "$2" "$3" "floor-${FLOOR_NAMES[$i]}" "${FLOORS[$i]}"; done
 }
 # The title five times, the median taken.
 for i in 1 2 3 4 5; do
+  start_floors
   floor_snapshot quiet "title$i" from
   window_phase quiet "title$i" 15 "$GAME" "$DOSBOX"
   floor_snapshot quiet "title$i" to
+  stop_floors
 done
+start_floors
 # The pause first: a round that nobody plays has its first miss some seconds
 # in, and a key pressed during a miss goes unseen.
 hold e
@@ -212,11 +229,8 @@ window_phase quiet play 15 "$GAME" "$DOSBOX"
 floor_snapshot quiet play to
 peak_memory game "$GAME"
 peak_memory dosbox "$DOSBOX"
-for i in "${!FLOORS[@]}"; do
-  peak_memory "floor-${FLOOR_NAMES[$i]}" "${FLOORS[$i]}"
-  stop "${FLOORS[$i]}"
-done
-FLOORS=()
+for i in "${!FLOORS[@]}"; do peak_memory "floor-${FLOOR_NAMES[$i]}" "${FLOORS[$i]}"; done
+stop_floors
 stop "$GAME"
 stop "$DOSBOX"
 GAME=

@@ -202,9 +202,12 @@ class ReportTest(unittest.TestCase):
 
     def report(self, page):
         with tempfile.TemporaryDirectory() as out:
-            # Over 10 s the game takes 0.6 % of a core, the floor 0.4, DOSBox 6.
-            cpu = "".join(f"quiet title1 {edge} {program} {t} {busy * (t - 100) * 1e9:.0f} 0 0 0\n"
-                          for program, busy in (("game", 0.006), ("floor-ppoll", 0.004), ("dosbox", 0.06))
+            # Three looks at the title, 10 s each, each beside a floor of its
+            # own: the game takes 0.6 % of a core over 0.4 (1.5x), 0.5 over 0.5
+            # (1x) and 0.9 over 0.45 (2x); DOSBox 6 %.
+            cpu = "".join(f"quiet title{look} {edge} {program} {t} {busy * (t - 100) * 1e9:.0f} 0 0 0\n"
+                          for look, game, floor in ((1, 0.006, 0.004), (2, 0.005, 0.005), (3, 0.009, 0.0045))
+                          for program, busy in (("game", game), ("floor-ppoll", floor), ("dosbox", 0.06))
                           for edge, t in (("from", 100), ("to", 110)))
             files = {
                 "machine.txt": "date now\n", "cpu.txt": cpu,
@@ -233,8 +236,11 @@ class ReportTest(unittest.TestCase):
         lines = self.report("chromium floor title 2.0 70 0\nchromium game title 3.0 70 0\n"
                             "chromium game round 8.0 300 0\nchromium anchor title 90.0 20000 0\n"
                             "firefox floor title 4.0 70 0\nfirefox game title 5.0 70 0\n")
+        # The title's medians, and its ratio the median of the looks' ratios
+        # (the medians' would be 1.33x).
         self.assertEqual(self.figures_of(lines, "title"),
-                         ["0.600", "<=", "1.15x", "0.400", "1.50x", "6.00", "10.0x"])
+                         ["0.600", "<=", "1.15x", "0.450", "1.50x", "6.00", "10.0x"])
+        self.assertEqual(self.figures_of(lines, "title, each look over its floor"), ["1.50", "1.00", "2.00"])
         self.assertEqual(self.figures_of(lines, "Peak memory, VmHWM (MB)"),
                          ["15.00", "10.00", "1.50x", "75.00", "5.0x"])
         self.assertEqual(self.figures_of(lines, "Start-up, exec to picture (ms, median of 1; < 100)"),
