@@ -7,6 +7,8 @@
 # running retrace.com (bench/jsdos/), after the game's figures so that its
 # load is not beside them. Writes OUT/page.txt:
 #   ENGINE PAGE PHASE CPU_PCT WAKEUPS_PER_S GAMEPAD_POLLING_THREADS
+# (the threads of chromium's look for pads that woke more than 10 times a
+# second meanwhile: it keeps the thread once the page stops listening)
 # (the floor page's "round" changes its picture as often as the game's does
 # in a round, floor.html?changes=3: what the browser spends to show it)
 # and OUT/browsers.txt, each browser's version (and js-dos's). WEB is the
@@ -88,10 +90,9 @@ EOF
 
 # measure ENGINE PAGE PHASE: a line of page.txt for the browser running now.
 measure() {
-  local figures threads
-  figures=$($PY "$HERE/tree_cpu.py" "$BROWSER" "$SECONDS_EACH")
-  threads=$($PY "$HERE/tree_cpu.py" "$BROWSER" threads "Gamepad polling")
-  echo "$1 $2 $3 $figures $threads" >>"$OUT/page.txt"
+  local figures
+  figures=$($PY "$HERE/tree_cpu.py" "$BROWSER" "$SECONDS_EACH" "Gamepad polling")
+  echo "$1 $2 $3 $figures" >>"$OUT/page.txt"
 }
 
 press() {  # a key held a tenth of a second, into the page

@@ -1,10 +1,11 @@
 """A process and all its descendants, measured.
 
-    /usr/bin/python3 bench/tree_cpu.py PID SECONDS
+    /usr/bin/python3 bench/tree_cpu.py PID SECONDS [NAME]
         prints the CPU they took over SECONDS as % of one core, and their
-        threads' wake-ups and preemptions a second
-    /usr/bin/python3 bench/tree_cpu.py PID threads NAME
-        prints how many of their threads are named NAME
+        threads' wake-ups and preemptions a second; with NAME, then how many
+        of their threads named NAME woke more than 10 times a second (a
+        thread kept idle, as chromium keeps its look for pads once the page
+        stops listening, is not counted)
 
 CPU time is each thread's schedstat, summed over the threads alive at either
 end; a thread that came and went between the two looks is missed.
@@ -58,23 +59,22 @@ def threads(root):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[2] == "threads":
-        names = [name for _, _, name in threads(int(sys.argv[1])).values()]
-        print(names.count(sys.argv[3]))
-        return
-    if len(sys.argv) != 3:
-        sys.exit("usage: tree_cpu.py PID SECONDS | PID threads NAME")
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: tree_cpu.py PID SECONDS [NAME]")
     root, seconds = int(sys.argv[1]), float(sys.argv[2])
+    named = sys.argv[3] if len(sys.argv) == 4 else None
     before, start = threads(root), time.monotonic()
     time.sleep(seconds)
     after, wall = threads(root), time.monotonic() - start
-    ns = switches = 0
+    ns = switches = busy = 0
     for key in set(before) | set(after):
         was = before.get(key, (0, 0, ""))
         now = after.get(key, was)
         ns += now[0] - was[0]
         switches += now[1] - was[1]
-    print(f"{ns / 1e9 / wall * 100:.3f} {switches / wall:.1f}")
+        if named is not None and (now[2] or was[2]) == named and now[1] - was[1] > 10 * wall:
+            busy += 1
+    print(f"{ns / 1e9 / wall * 100:.3f} {switches / wall:.1f}" + ("" if named is None else f" {busy}"))
 
 
 if __name__ == "__main__":
