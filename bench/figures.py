@@ -343,13 +343,21 @@ def sink_leads(text, samples, arrivals, rate=AUDIO_RATE):
     piece of the recording arrived ((steady_s, samples_so_far) rows).
     A change's wall time is its machine time through the retraces near it
     that woke soonest; a sample's time on the sink, the earliest the pieces
-    around it allow. Returns (leads in s, each cue's start error in s: its
-    lead's distance from the median lead of the cues within NEIGHBOURS_S)."""
+    around it allow, from the pieces that came while the game sounded: from
+    its first tone to its last retrace (before the game's stream joins the
+    server's graph and after it leaves, the server delivers its pieces with
+    another delay; the last ones came some 5 ms sooner). Returns (leads in
+    s, each cue's start error in s: its lead's distance from the median
+    lead of the cues within NEIGHBOURS_S)."""
     start = frame_log_start(text)
     retraces, speaker, _ = parse_frame_log(text)
     if start is None or len(retraces) < 3 or len(arrivals) < 3:
         return [], []
     offsets = retraces[:, 1] - retraces[:, 0]
+    tones = machine_tones(speaker)
+    if tones:
+        sounded = start + tones[0][0] + offsets.min()
+        arrivals = arrivals[(arrivals[:, 0] >= sounded) & (arrivals[:, 0] <= start + retraces[-1, 1])]
     at = arrivals[:, 0] - arrivals[:, 1] / rate  # the recording's first sample, by each piece
     heard = audio_tones(samples, rate)
     heard_at = []
@@ -358,7 +366,7 @@ def sink_leads(text, samples, arrivals, rate=AUDIO_RATE):
         heard_at.append(at[near].min() + first / rate if near.any() else None)
     leads, starts = [], []
     taken = set()
-    for time, _, _ in machine_tones(speaker):
+    for time, _, _ in tones:
         near = np.abs(retraces[:, 0] - time) < 0.5
         if not near.any():
             continue

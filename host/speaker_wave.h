@@ -107,12 +107,14 @@ class SpeakerWave {
   // `margin`: samples of lead beyond a buffer, for a change that reaches the
   // wave after its machine time (the machine woke late) and for a device
   // whose buffers are not taken at even times; 5 ms unless told.
-  SpeakerWave(int rate, int buffer_samples, double amplitude, int margin = -1)
+  // `rest`: samples of silence after a tone's last ripple from which the
+  // device may stop asking (Resting); a quarter of a second unless told.
+  SpeakerWave(int rate, int buffer_samples, double amplitude, int margin = -1, int rest = -1)
       : rate_(rate),
         buffer_(buffer_samples),
         base_lead_(buffer_samples + (margin >= 0 ? margin : rate / 200)),
         longest_tone_(rate * 35 / 100),
-        rest_after_(rate / 4),
+        rest_after_(rest >= 0 ? rest : rate / 4),
         amplitude_(amplitude),
         step_(BandLimitedStep::Table()),
         ring_(kRingSize, 0.0) {}
@@ -160,7 +162,7 @@ class SpeakerWave {
   // Samples rendered so far.
   uint64_t played() const { return played_; }
 
-  // True once the speaker has been silent for a quarter of a second with
+  // True once the speaker has been silent for the rest's length with
   // nothing to come: every further sample is 0 until the next change, and
   // the device may stop asking.
   bool Resting() const {
@@ -182,7 +184,10 @@ class SpeakerWave {
 
   // The device runs a cycle of its own that goes on through its rests (a
   // sound server's graph), and starts again from a rest on that cycle.
-  void KeepsItsCycle() { cycle_kept_ = true; }
+  void KeepsItsCycle() {
+    cycle_kept_ = true;
+    cycle_found_ = kCycleFoundWakes;
+  }
 
  private:
   struct Pending {
@@ -194,7 +199,8 @@ class SpeakerWave {
   static constexpr uint64_t kRingMask = kRingSize - 1;
   static constexpr double kLater = 1e300;
   static constexpr int kWindowBuffers = 8;
-  // Wakes in a row after which a device is known to keep its cycle.
+  // Wakes in a row after which a device that once did not keep its cycle
+  // is taken to keep it again.
   static constexpr int kCycleFoundWakes = 2;
 
   void Anchor(uint64_t now) {
@@ -247,9 +253,10 @@ class SpeakerWave {
   // its first buffers after it at once, and plays them as if the first had
   // been taken at the last cycle before the wake: the mapping starts there,
   // and stays through the burst. The first buffer that comes on its own
-  // shows whether the device did keep its cycle; one that did not, twice in
-  // a row, is mapped from the wake itself, as any device. True while the
-  // burst lasts.
+  // shows whether the device did keep its cycle: it is taken at its word
+  // from its first wake, and once it did not, its wakes are mapped from the
+  // wake itself, as any device's, until two in a row have found the cycle
+  // kept. True while the burst lasts.
   bool Waking(uint64_t now, uint64_t previous) {
     const double cycle = buffer_ * double(kMachineHz) / rate_;
     if (!anchored_ && resumed_) {

@@ -160,7 +160,7 @@ class SinkTest(unittest.TestCase):
     START = 100.0  # the log's zero on the steady clock
     RATE = figures.AUDIO_RATE
 
-    def run_case(self, leads_ms, late_retraces_ms=0.3):
+    def run_case(self, leads_ms, late_retraces_ms=0.3, sooner_after_ms=0):
         # Retraces woken a little late; cues every half second.
         lines = [f"start {self.START:.6f}"]
         for i in range(int(6 / FRAME)):
@@ -173,14 +173,17 @@ class SinkTest(unittest.TestCase):
             lines += [f"speaker {at:.6f} 238", f"speaker {at + 0.05:.6f} 0"]
         text = "\n".join(lines) + "\n"
         # The recording began at steady 99.9; its pieces of 256 samples
-        # arrived as they were complete, or a little after.
+        # arrived as they were complete, or a little after; once the game
+        # had gone, `sooner_after_ms` sooner, and so before it began.
         begin = self.START - 0.1
         samples = np.zeros(int(8 * self.RATE), "<i2")
         for at, lead in changes:
             first = int((self.START + at + late_retraces_ms / 1000 + lead / 1000 - begin) * self.RATE)
             samples[first:first + int(0.05 * self.RATE)] = square(5000, 0.05)
         ends = np.arange(256, len(samples), 256)
-        arrivals = np.column_stack((begin + ends / self.RATE + (ends % 768 == 0) * 0.002, ends))
+        arrived = begin + ends / self.RATE + (ends % 768 == 0) * 0.002
+        away = (arrived > self.START + 6) | (arrived < self.START)
+        arrivals = np.column_stack((arrived - away * sooner_after_ms / 1000, ends))
         return figures.sink_leads(text, samples, arrivals)
 
     def test_each_cue_is_found_at_its_lead_and_one_late_cue_stands_out(self):
@@ -189,6 +192,15 @@ class SinkTest(unittest.TestCase):
         for got, wanted in zip(leads, [15, 15, 15, 15, 21, 15, 15]):
             self.assertAlmostEqual(got * 1000, wanted, delta=0.1)
         self.assertAlmostEqual(max(errors) * 1000, 6, delta=0.2)
+
+    def test_pieces_from_before_and_after_the_game_set_no_cue(self):
+        # The cues to the game's last second and from its first, against a
+        # sink that delivers 5 ms sooner once the game's stream has gone.
+        leads, errors = self.run_case([15] * 11, sooner_after_ms=5)
+        self.assertEqual(len(leads), 11)
+        for got in leads:
+            self.assertAlmostEqual(got * 1000, 15, delta=0.1)
+        self.assertLess(max(errors) * 1000, 0.2)
 
     def test_a_log_without_its_start_gives_no_figures(self):
         leads, errors = figures.sink_leads("retrace 0.1 0.1 0\nspeaker 0.5 238\nspeaker 0.6 0\n",

@@ -307,42 +307,56 @@ TEST(SpeakerWave, LateChangeTakesEffectAtOnceInsteadOfBeingLost) {
   EXPECT_NE(buffer[511], 0);
 }
 
-TEST(SpeakerWave, RestsAfterAQuarterSecondOfSilenceAndResumesOnTime) {
-  SpeakerWave wave(kRate, 256, kAmplitude);
-  std::vector<int16_t> buffer(256);
-  uint64_t played = 0;
-  auto render = [&](uint64_t now) {
-    wave.Render(now, buffer.data(), 256);
-    played += 256;
-  };
-  auto device_time = [&] { return MachineTime(double(played) / kRate); };
-  wave.Change(MachineTime(0.1), 238);
-  wave.Change(MachineTime(0.15), 0);
-  while (device_time() < MachineTime(0.35)) {
-    render(device_time());
-    EXPECT_FALSE(wave.Resting());
-  }
-  while (!wave.Resting()) {
-    render(device_time());
-    ASSERT_LT(device_time(), MachineTime(0.5)) << "still not resting";
-  }
-  for (int16_t sample : buffer) ASSERT_EQ(sample, 0);
+TEST(SpeakerWave, RestsAfterItsSilenceAndResumesOnTime) {
+  // A quarter of a second unless told (the page), and as the window asks.
+  for (const int rest : {-1, kRate / 25}) {
+    SCOPED_TRACE(testing::Message() << "rest " << rest);
+    const double rest_s = rest < 0 ? 0.25 : double(rest) / kRate;
+    SpeakerWave wave(kRate, 256, kAmplitude, -1, rest);
+    std::vector<int16_t> buffer(256);
+    uint64_t played = 0;
+    auto render = [&](uint64_t now) {
+      wave.Render(now, buffer.data(), 256);
+      played += 256;
+    };
+    auto device_time = [&] { return MachineTime(double(played) / kRate); };
+    wave.Change(MachineTime(0.1), 238);
+    wave.Change(MachineTime(0.15), 0);
+    // The tone ends a lead after 0.15 s, its ripple a step later.
+    const double tail = 0.15 + double(wave.lead() + BandLimitedStep::kLength) / kRate;
+    std::vector<int16_t> samples;
+    while (device_time() < MachineTime(tail + rest_s) - MachineTime(256.0 / kRate)) {
+      render(device_time());
+      samples.insert(samples.end(), buffer.begin(), buffer.end());
+      ASSERT_FALSE(wave.Resting()) << "at " << double(played) / kRate << " s";
+    }
+    while (!wave.Resting()) {
+      render(device_time());
+      samples.insert(samples.end(), buffer.begin(), buffer.end());
+      ASSERT_LT(device_time(), MachineTime(tail + rest_s + 0.02)) << "still not resting";
+    }
+    // All of the tone, to its last ripple, was rendered before the rest.
+    const std::vector<Tone> heard = Tones(samples);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard[0].length, 2400, 1);
+    for (int16_t sample : buffer) ASSERT_EQ(sample, 0);
 
-  // The device stands still for three seconds; a cue wakes it, and it
-  // starts the lead after the cue's time wherever the device now stands.
-  const uint64_t cue = device_time() + MachineTime(3.0);
-  wave.Change(cue, 1193);
-  EXPECT_FALSE(wave.Resting());
-  wave.Resume();
-  const uint64_t resumed = played;
-  std::vector<int16_t> samples;
-  for (int k = 0; k < 8; ++k) {
-    render(cue + MachineTime(k * 256.0 / kRate));
-    samples.insert(samples.end(), buffer.begin(), buffer.end());
+    // The device stands still for three seconds; a cue wakes it, and it
+    // starts the lead after the cue's time wherever the device now stands.
+    const uint64_t cue = device_time() + MachineTime(3.0);
+    wave.Change(cue, 1193);
+    EXPECT_FALSE(wave.Resting());
+    wave.Resume();
+    const uint64_t resumed = played;
+    samples.clear();
+    for (int k = 0; k < 8; ++k) {
+      render(cue + MachineTime(k * 256.0 / kRate));
+      samples.insert(samples.end(), buffer.begin(), buffer.end());
+    }
+    const std::vector<Tone> tones = Tones(samples);
+    ASSERT_EQ(tones.size(), 1u);
+    EXPECT_NEAR(tones[0].start, wave.lead(), 1) << "the device resumed at sample " << resumed;
   }
-  const std::vector<Tone> tones = Tones(samples);
-  ASSERT_EQ(tones.size(), 1u);
-  EXPECT_NEAR(tones[0].start, wave.lead(), 1) << "the device resumed at sample " << resumed;
 }
 
 TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
@@ -351,64 +365,81 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
   // on the second cycle after the wake, and so on; it plays what it took
   // at a cycle a fixed while after it, and the two it took at once as the
   // two before the next. Every cue must keep one lead, whenever in the
-  // cycle it woke the device; a cue at a regular buffer is the measure.
+  // cycle it woke the device, from the first wake on; a cue at a regular
+  // buffer is the measure. A device that starts its cycle afresh at each
+  // wake instead is found out at its first: its later wakes are mapped as
+  // any device's, a cycle late, and keep one lead among themselves rather
+  // than one scattered by where in the cycle they woke it.
   constexpr int kBuffer = 128;
   const double cycle = double(kBuffer) / kRate;
-  SpeakerWave wave(kRate, kBuffer, kAmplitude);
-  wave.KeepsItsCycle();
-  std::vector<SpeakerChange> changes;
-  for (int i = 0; i < 12; ++i) {
-    const double at = 0.5 + i * 0.7 + i * 0.00041;  // each at another point of the cycle
-    changes.push_back({at, 1193});
-    changes.push_back({at + 0.05, 0});
-    if (i % 3 != 2) continue;
-    // And one while the device still plays on from the last.
-    changes.push_back({at + 0.15, 1193});
-    changes.push_back({at + 0.2, 0});
-  }
-  struct Fill {
-    double time;
-    uint64_t first;
-    bool burst;
+  struct Case {
+    int rest;
+    bool kept;
   };
-  std::vector<Fill> fills;
-  std::vector<int16_t> samples;
-  size_t next = 0;
-  auto fill = [&](double time, bool burst) {
-    for (; next < changes.size() && changes[next].seconds <= time; ++next) {
-      wave.Change(MachineTime(changes[next].seconds), changes[next].divisor);
+  for (const Case c : {Case{-1, true}, Case{kRate / 25, true}, Case{kRate / 25, false}}) {
+    SCOPED_TRACE(testing::Message() << "rest " << c.rest << (c.kept ? ", cycle kept" : ", afresh"));
+    SpeakerWave wave(kRate, kBuffer, kAmplitude, -1, c.rest);
+    wave.KeepsItsCycle();
+    std::vector<SpeakerChange> changes;
+    std::vector<bool> woken;  // by each cue
+    for (int i = 0; i < 12; ++i) {
+      const double at = 0.5 + i * 0.7 + i * 0.00041;  // each at another point of the cycle
+      changes.push_back({at, 1193});
+      changes.push_back({at + 0.05, 0});
+      woken.push_back(true);
+      if (i % 3 != 2) continue;
+      // And one while the device still plays on from the last.
+      changes.push_back({at + 0.08, 1193});
+      changes.push_back({at + 0.13, 0});
+      woken.push_back(false);
     }
-    fills.push_back({time, samples.size(), burst});
-    samples.resize(samples.size() + kBuffer);
-    wave.Render(MachineTime(time), samples.data() + samples.size() - kBuffer, kBuffer);
-  };
-  for (double time = 0; next < changes.size() || time < changes.back().seconds + 0.1;) {
-    fill(time, false);
-    time += cycle;
-    if (!wave.Resting() || next == changes.size()) continue;
-    const double wake = changes[next].seconds;
-    wave.Resume();
-    fill(wake, true);
-    fill(wake, true);
-    time = (std::floor(wake / cycle) + 2) * cycle;
+    struct Fill {
+      double time;
+      uint64_t first;
+      bool burst;
+    };
+    std::vector<Fill> fills;
+    std::vector<int16_t> samples;
+    size_t next = 0;
+    auto fill = [&](double time, bool burst) {
+      for (; next < changes.size() && changes[next].seconds <= time; ++next) {
+        wave.Change(MachineTime(changes[next].seconds), changes[next].divisor);
+      }
+      fills.push_back({time, samples.size(), burst});
+      samples.resize(samples.size() + kBuffer);
+      wave.Render(MachineTime(time), samples.data() + samples.size() - kBuffer, kBuffer);
+    };
+    for (double time = 0; next < changes.size() || time < changes.back().seconds + 0.1;) {
+      fill(time, false);
+      time += cycle;
+      if (!wave.Resting() || next == changes.size()) continue;
+      const double wake = changes[next].seconds;
+      wave.Resume();
+      fill(wake, true);
+      fill(wake, true);
+      time = c.kept ? (std::floor(wake / cycle) + 2) * cycle : wake + 2 * cycle;
+    }
+    // When a sample reaches the speaker, as the regular buffer after it says.
+    auto heard = [&](int64_t sample) {
+      size_t i = 0;
+      while (i + 1 < fills.size() && int64_t(fills[i + 1].first) <= sample) ++i;
+      while (fills[i].burst) ++i;
+      return fills[i].time + double(sample - int64_t(fills[i].first)) / kRate;
+    };
+    const std::vector<Tone> tones = Tones(samples);
+    ASSERT_EQ(tones.size(), 16u);
+    std::vector<double> leads;
+    for (size_t i = 0; i < tones.size(); ++i) {
+      EXPECT_NEAR(tones[i].length, 2400, 1);
+      // The afresh device's first wake is taken at its word.
+      if (c.kept || (i > 0 && woken[i])) {
+        leads.push_back(heard(tones[i].start) - changes[2 * i].seconds);
+      }
+    }
+    const auto [least, most] = std::minmax_element(leads.begin(), leads.end());
+    EXPECT_LT(*most - *least, 0.0002)
+        << "leads from " << *least * 1000 << " to " << *most * 1000 << " ms";
   }
-  // When a sample reaches the speaker, as the regular buffer after it says.
-  auto heard = [&](int64_t sample) {
-    size_t i = 0;
-    while (i + 1 < fills.size() && int64_t(fills[i + 1].first) <= sample) ++i;
-    while (fills[i].burst) ++i;
-    return fills[i].time + double(sample - int64_t(fills[i].first)) / kRate;
-  };
-  const std::vector<Tone> tones = Tones(samples);
-  ASSERT_EQ(tones.size(), 16u);
-  std::vector<double> leads;
-  for (size_t i = 2; i < tones.size(); ++i) {  // two wakes show the cycle kept
-    EXPECT_NEAR(tones[i].length, 2400, 1);
-    leads.push_back(heard(tones[i].start) - changes[2 * i].seconds);
-  }
-  const auto [least, most] = std::minmax_element(leads.begin(), leads.end());
-  EXPECT_LT(*most - *least, 0.0002)
-      << "leads from " << *least * 1000 << " to " << *most * 1000 << " ms";
 }
 
 TEST(SpeakerWave, VolumeSetsTheLevelAndZeroIsSilent) {

@@ -49,6 +49,13 @@ int BufferSamples() {
 // after its machine time: the machine wakes for it some 0.1 ms late, under
 // load up to 0.7 ms.
 constexpr int kMarginSamples = kRate * 3 / 2000;  // 1.5 ms
+// The device rests once the speaker has been silent this long: the lead
+// and what a sound server holds (28 ms on pulseaudio) have played out by
+// then, so a tone's tail is heard before the callback sleeps, and the
+// device wakes again on the next change. Each cue costs the audio thread
+// its tone and this: a quarter of a second, as the page rests, would wake
+// it some 40 times more a cue on the disk driver's 5 ms buffers.
+constexpr int kRestSamples = kRate / 25;  // 40 ms
 
 using namespace std::chrono_literals;
 // A playing device takes a buffer every few milliseconds; one that has taken
@@ -158,7 +165,8 @@ bool SdlAudio::Open(std::string* error) {
     return false;
   }
   auto wave = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, amplitude_,
-                                            kMarginSamples * obtained.freq / kRate);
+                                            kMarginSamples * obtained.freq / kRate,
+                                            kRestSamples * obtained.freq / kRate);
   if (PipeWire()) wave->KeepsItsCycle();
   const uint64_t now = now_();
   {
