@@ -254,9 +254,9 @@ class SpeakerWave {
   // been taken at the last cycle before the wake: the mapping starts there,
   // and stays through the burst. The first buffer that comes on its own
   // shows whether the device did keep its cycle: it is taken at its word
-  // from its first wake, and once it did not, its wakes are mapped from the
-  // wake itself, as any device's, until two in a row have found the cycle
-  // kept. True while the burst lasts.
+  // from its first wake, and once it did not, its wakes are mapped as any
+  // device's, from its first buffer on its own, until two in a row have
+  // found the cycle kept. True while the burst lasts.
   bool Waking(uint64_t now, uint64_t previous) {
     const double cycle = buffer_ * double(kMachineHz) / rate_;
     if (!anchored_ && resumed_) {
@@ -281,6 +281,11 @@ class SpeakerWave {
     waking_ = false;
     const double off = double(played_) - double(wake_sample_) - SamplesBetween(now, wake_cycle_);
     cycle_found_ = std::abs(off) < buffer_ / 4 ? cycle_found_ + 1 : 0;
+    // Mapped from the wake, a device is where its first buffer on its own
+    // says: a burst may have filled more or less of what it holds (a sound
+    // server woken before it ran dry takes fewer), which the wake cannot
+    // tell; the woken cue comes after the burst and is placed from here.
+    if (!cycle_wake_) anchored_ = false;
     return false;
   }
 

@@ -367,9 +367,8 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
   // two before the next. Every cue must keep one lead, whenever in the
   // cycle it woke the device, from the first wake on; a cue at a regular
   // buffer is the measure. A device that starts its cycle afresh at each
-  // wake instead is found out at its first: its later wakes are mapped as
-  // any device's, a cycle late, and keep one lead among themselves rather
-  // than one scattered by where in the cycle they woke it.
+  // wake instead is found out at its first, and its later cues keep one
+  // lead too, mapped from where its first buffer on its own stands.
   constexpr int kBuffer = 128;
   const double cycle = double(kBuffer) / kRate;
   struct Case {
@@ -381,17 +380,14 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
     SpeakerWave wave(kRate, kBuffer, kAmplitude, -1, c.rest);
     wave.KeepsItsCycle();
     std::vector<SpeakerChange> changes;
-    std::vector<bool> woken;  // by each cue
     for (int i = 0; i < 12; ++i) {
       const double at = 0.5 + i * 0.7 + i * 0.00041;  // each at another point of the cycle
       changes.push_back({at, 1193});
       changes.push_back({at + 0.05, 0});
-      woken.push_back(true);
       if (i % 3 != 2) continue;
       // And one while the device still plays on from the last.
       changes.push_back({at + 0.08, 1193});
       changes.push_back({at + 0.13, 0});
-      woken.push_back(false);
     }
     struct Fill {
       double time;
@@ -432,7 +428,7 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
     for (size_t i = 0; i < tones.size(); ++i) {
       EXPECT_NEAR(tones[i].length, 2400, 1);
       // The afresh device's first wake is taken at its word.
-      if (c.kept || (i > 0 && woken[i])) {
+      if (c.kept || i > 0) {
         leads.push_back(heard(tones[i].start) - changes[2 * i].seconds);
       }
     }
@@ -440,6 +436,54 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
     EXPECT_LT(*most - *least, 0.0002)
         << "leads from " << *least * 1000 << " to " << *most * 1000 << " ms";
   }
+}
+
+TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatHoldsAQueue) {
+  // A sound server that holds four buffers (pulseaudio's): it asks for one
+  // whenever it holds three or fewer, plays on what it holds while the
+  // callback sleeps, and runs dry. A cue that wakes it before it has run
+  // dry finds some of the queue still to play: it takes fewer buffers at
+  // once than a dry one, and every cue must keep one lead all the same.
+  constexpr int kBuffer = 256;
+  constexpr int kTarget = 4 * kBuffer;
+  SpeakerWave wave(kRate, kBuffer, kAmplitude, -1, kRate / 25);
+  std::vector<SpeakerChange> changes;
+  double at = 0.5;
+  for (int i = 0; i < 24; ++i) {
+    changes.push_back({at, 1193});
+    changes.push_back({at + 0.05, 0});
+    at += 0.05 + 0.02 + i * 0.005;  // gaps of 20 to 135 ms
+  }
+  std::vector<double> heard_at;  // when each buffer's first sample is heard
+  std::vector<int16_t> samples;
+  size_t next = 0;
+  double time = 0, dry = 0;  // the device runs dry at `dry`
+  while (next < changes.size() || time < changes.back().seconds + 0.2) {
+    for (; next < changes.size() && changes[next].seconds <= time; ++next) {
+      wave.Change(MachineTime(changes[next].seconds), changes[next].divisor);
+    }
+    samples.resize(samples.size() + kBuffer);
+    wave.Render(MachineTime(time), samples.data() + samples.size() - kBuffer, kBuffer);
+    heard_at.push_back(std::max(time, dry));
+    dry = heard_at.back() + double(kBuffer) / kRate;
+    // The next ask: once it holds three buffers or fewer, at once if so now.
+    time = std::max(time, dry - double(kTarget - kBuffer) / kRate);
+    if (!wave.Resting() || next == changes.size()) continue;
+    time = changes[next].seconds;  // the cue wakes the callback
+    wave.Resume();
+  }
+  const std::vector<Tone> tones = Tones(samples);
+  ASSERT_EQ(tones.size(), 24u);
+  std::vector<double> leads;
+  for (size_t i = 0; i < tones.size(); ++i) {
+    EXPECT_NEAR(tones[i].length, 2400, 1);
+    const size_t buffer = size_t(tones[i].start) / kBuffer;
+    const double heard = heard_at[buffer] + double(tones[i].start % kBuffer) / kRate;
+    leads.push_back(heard - changes[2 * i].seconds);
+  }
+  const auto [least, most] = std::minmax_element(leads.begin(), leads.end());
+  EXPECT_LT(*most - *least, 0.0002)
+      << "leads from " << *least * 1000 << " to " << *most * 1000 << " ms";
 }
 
 TEST(SpeakerWave, VolumeSetsTheLevelAndZeroIsSilent) {
