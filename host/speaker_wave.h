@@ -280,12 +280,16 @@ class SpeakerWave {
     if (double(now - previous) < cycle / 2) return cycle_wake_;
     waking_ = false;
     const double off = double(played_) - double(wake_sample_) - SamplesBetween(now, wake_cycle_);
-    cycle_found_ = std::abs(off) < buffer_ / 4 ? cycle_found_ + 1 : 0;
-    // Mapped from the wake, a device is where its first buffer on its own
-    // says: a burst may have filled more or less of what it holds (a sound
-    // server woken before it ran dry takes fewer), which the wake cannot
-    // tell; the woken cue comes after the burst and is placed from here.
-    if (!cycle_wake_) anchored_ = false;
+    const bool kept = std::abs(off) < buffer_ / 4;
+    cycle_found_ = kept ? cycle_found_ + 1 : 0;
+    // Mapped from the wake, or from a cycle the device did not keep (a wake
+    // at the very edge of a cycle may be taken by the next), a device is
+    // where its first buffer on its own says: a burst may have filled more
+    // or less of what it holds (a sound server woken before it ran dry takes
+    // fewer), which the wake cannot tell. A woken cue placed a lead of two
+    // buffers or more after its wake comes after the burst, and is placed
+    // from here.
+    if (!cycle_wake_ || !kept) anchored_ = false;
     return false;
   }
 

@@ -365,10 +365,12 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
   // on the second cycle after the wake, and so on; it plays what it took
   // at a cycle a fixed while after it, and the two it took at once as the
   // two before the next. Every cue must keep one lead, whenever in the
-  // cycle it woke the device, from the first wake on; a cue at a regular
+  // cycle it woke the device, from the first wake on, and a wake just
+  // before a cycle's edge is taken by the next cycle; a cue at a regular
   // buffer is the measure. A device that starts its cycle afresh at each
   // wake instead is found out at its first, and its later cues keep one
-  // lead too, mapped from where its first buffer on its own stands.
+  // lead too, mapped from where its first buffer on its own stands. The
+  // lead is the window's on PipeWire: two buffers and 1.5 ms.
   constexpr int kBuffer = 128;
   const double cycle = double(kBuffer) / kRate;
   struct Case {
@@ -377,11 +379,15 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
   };
   for (const Case c : {Case{-1, true}, Case{kRate / 25, true}, Case{kRate / 25, false}}) {
     SCOPED_TRACE(testing::Message() << "rest " << c.rest << (c.kept ? ", cycle kept" : ", afresh"));
-    SpeakerWave wave(kRate, kBuffer, kAmplitude, -1, c.rest);
+    SpeakerWave wave(kRate, kBuffer, kAmplitude, kBuffer + kRate * 3 / 2000, c.rest);
     wave.KeepsItsCycle();
     std::vector<SpeakerChange> changes;
-    for (int i = 0; i < 12; ++i) {
-      const double at = 0.5 + i * 0.7 + i * 0.00041;  // each at another point of the cycle
+    for (int i = 0; i < 14; ++i) {
+      // Each at another point of the cycle; the last two just before and
+      // just after an edge.
+      const double edge = std::ceil((0.5 + i * 0.7) / cycle) * cycle;
+      const double at =
+          i < 12 ? 0.5 + i * 0.7 + i * 0.00041 : edge + (i == 12 ? -0.00008 : 0.00003);
       changes.push_back({at, 1193});
       changes.push_back({at + 0.05, 0});
       if (i % 3 != 2) continue;
@@ -413,7 +419,9 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
       wave.Resume();
       fill(wake, true);
       fill(wake, true);
-      time = c.kept ? (std::floor(wake / cycle) + 2) * cycle : wake + 2 * cycle;
+      // A burst from a tenth of a millisecond before an edge on is the
+      // edge's cycle's.
+      time = c.kept ? (std::floor((wake + 0.0001) / cycle) + 2) * cycle : wake + 2 * cycle;
     }
     // When a sample reaches the speaker, as the regular buffer after it says.
     auto heard = [&](int64_t sample) {
@@ -423,7 +431,7 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
       return fills[i].time + double(sample - int64_t(fills[i].first)) / kRate;
     };
     const std::vector<Tone> tones = Tones(samples);
-    ASSERT_EQ(tones.size(), 16u);
+    ASSERT_EQ(tones.size(), 18u);
     std::vector<double> leads;
     for (size_t i = 0; i < tones.size(); ++i) {
       EXPECT_NEAR(tones[i].length, 2400, 1);

@@ -20,8 +20,9 @@ constexpr int kRate = 48000;
 constexpr int kBufferSamples = 256;
 // PipeWire runs its graph at the quantum the stream asks for, and plays a
 // buffer a quantum after it is taken: 2.7 ms buffers bring a change to the
-// sink in some 8 ms, where 5.3 ms take 13. The audio thread wakes twice as
-// often while a tone sounds.
+// sink in some 10 ms with the lead's extra cycle (Open), where 5.3 ms would
+// take 13 without it. The audio thread wakes twice as often while a tone
+// sounds.
 constexpr int kPipeWireSamples = 128;
 // SDL's disk driver has no clock of its own: it sleeps whole milliseconds
 // between buffers, 5 for 256 samples, and so runs some per cent fast, which
@@ -164,8 +165,11 @@ bool SdlAudio::Open(std::string* error) {
     *error = SDL_GetError();
     return false;
   }
-  auto wave = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, amplitude_,
-                                            kMarginSamples * obtained.freq / kRate,
+  // On PipeWire the lead holds a cycle more: a woken cue then comes after
+  // the graph's first cycle on its own, which shows the cycle it played the
+  // wake's burst on (a wake at the edge of a cycle may go to either).
+  const int margin = kMarginSamples * obtained.freq / kRate + (PipeWire() ? obtained.samples : 0);
+  auto wave = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, amplitude_, margin,
                                             kRestSamples * obtained.freq / kRate);
   if (PipeWire()) wave->KeepsItsCycle();
   const uint64_t now = now_();
