@@ -107,27 +107,28 @@ launch() {
   echo "$name $ms" >>"$OUT/startup.txt"
 }
 
+switches_of() {  # switches_of STATUS_FILE: its voluntary and involuntary switches
+  awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$1" 2>/dev/null
+}
 # snapshot RUN PHASE EDGE PROGRAM PID: the process's CPU time so far, all
 # its threads, in nanoseconds (schedstat) and clock ticks (stat), and its
 # context switches, each a wake-up or a preemption: all its threads', and
 # its main thread's; and the main thread's CPU time apart (the machine's
 # waits, presents and events, without the sound's threads).
 snapshot() {
-  local pid=$5 ns=0 switches=0 task a rest stat main
+  local pid=$5 ns=0 switches=0 task a rest stat main n
   for task in /proc/"$pid"/task/*; do
     read -r a rest <"$task/schedstat" 2>/dev/null || continue
     ns=$((ns + a))
-    switches=$((switches + $(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$task/status" 2>/dev/null)))
+    n=$(switches_of "$task/status")
+    switches=$((switches + n))
+    [ "$4" != game ] || echo "$1 $2 $3 $EPOCHREALTIME ${task##*/}" \
+      "$(tr -c '[:alnum:]\n' _ <"$task/comm" 2>/dev/null) $n" >>"$OUT/threads.txt"
   done
   stat=$(awk '{ sub(/.*\) /, ""); print $12 + $13 }' /proc/"$pid"/stat 2>/dev/null)
-  main=$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' /proc/"$pid"/status 2>/dev/null)
+  main=$(switches_of /proc/"$pid"/status)
   read -r a rest <"/proc/$pid/task/$pid/schedstat" 2>/dev/null || a=0
   echo "$1 $2 $3 $4 $EPOCHREALTIME $ns ${stat:-0} $switches ${main:-0} $a" >>"$OUT/cpu.txt"
-  [ "$4" = game ] || return 0
-  for task in /proc/"$pid"/task/*; do
-    echo "$1 $2 $3 $EPOCHREALTIME ${task##*/} $(tr -c '[:alnum:]\n' _ <"$task/comm" 2>/dev/null)" \
-      "$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$task/status" 2>/dev/null)" >>"$OUT/threads.txt"
-  done
 }
 
 peak_memory() {

@@ -76,6 +76,14 @@ std::vector<Tone> Tones(const std::vector<int16_t>& samples) {
   return tones;
 }
 
+// Every cue heard a lead after its change, the same within 0.2 ms (the
+// leads in seconds).
+void ExpectOneLead(const std::vector<double>& leads) {
+  const auto [least, most] = std::minmax_element(leads.begin(), leads.end());
+  EXPECT_LT(*most - *least, 0.0002)
+      << "leads from " << *least * 1000 << " to " << *most * 1000 << " ms";
+}
+
 TEST(SpeakerWave, CueStartsAndEndsAtItsOwnSample) {
   struct Case {
     int buffer;
@@ -440,9 +448,7 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatKeepsItsCycle) {
         leads.push_back(heard(tones[i].start) - changes[2 * i].seconds);
       }
     }
-    const auto [least, most] = std::minmax_element(leads.begin(), leads.end());
-    EXPECT_LT(*most - *least, 0.0002)
-        << "leads from " << *least * 1000 << " to " << *most * 1000 << " ms";
+    ExpectOneLead(leads);
   }
 }
 
@@ -489,9 +495,7 @@ TEST(SpeakerWave, CueAfterARestKeepsItsLeadOnADeviceThatHoldsAQueue) {
     const double heard = heard_at[buffer] + double(tones[i].start % kBuffer) / kRate;
     leads.push_back(heard - changes[2 * i].seconds);
   }
-  const auto [least, most] = std::minmax_element(leads.begin(), leads.end());
-  EXPECT_LT(*most - *least, 0.0002)
-      << "leads from " << *least * 1000 << " to " << *most * 1000 << " ms";
+  ExpectOneLead(leads);
 }
 
 TEST(SpeakerWave, VolumeSetsTheLevelAndZeroIsSilent) {

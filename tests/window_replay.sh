@@ -51,16 +51,21 @@ if [ "$score" -gt 0 ]; then
 fi
 echo "a game of $(wc -l <"$WORK/window-keys") key bytes to a score of $score, $(wc -c <"$PLAYED/last.replay") bytes"
 
+# The machine and wall time of the frame log's last frame, woken for or not.
+last_frame() {
+  awk '$1 == "retrace" || $1 == "unseen" { t = $2; w = $3 } END { print t, w }' "$RUN/frames.log"
+}
+
 # Watched in the window: paused with F9, the picture is the harness's at the
 # machine time of the last frame shown.
 start_game SDL_AUDIODRIVER=dummy FALLDOWNS_REPLAY="$PLAYED/last.replay"
 sleep 3
 xdotool key F9
 sleep 0.5
-stood=$(awk '$1 == "retrace" || $1 == "unseen" { t = $2 } END { print t }' "$RUN/frames.log")
+stood=$(last_frame | cut -d' ' -f1)
 shot "$WORK/paused.png"
 sleep 1
-[ "$(awk '$1 == "retrace" || $1 == "unseen" { t = $2 } END { print t }' "$RUN/frames.log")" = "$stood" ] ||
+[ "$(last_frame | cut -d' ' -f1)" = "$stood" ] ||
   fail "F9 did not pause the replay"
 mkdir -p "$WORK/shot"
 cp "$BUILD/fall.pic" "$WORK/shot/"
@@ -75,11 +80,11 @@ changed=$(differing "$(frame_of "$WORK/paused.png" 0 0 960 720)" "$WORK/shot/fra
 # Going on, a held key runs the machine well ahead of the wall clock.
 xdotool key F9
 sleep 0.5
-before=$(awk '$1 == "retrace" || $1 == "unseen" { t = $2; w = $3 } END { print t, w }' "$RUN/frames.log")
+before=$(last_frame)
 xdotool keydown space
 sleep 1
 xdotool keyup space
-after=$(awk '$1 == "retrace" || $1 == "unseen" { t = $2; w = $3 } END { print t, w }' "$RUN/frames.log")
+after=$(last_frame)
 awk -v b="$before" -v a="$after" 'BEGIN { split(b, x, " "); split(a, y, " ");
   exit !((y[1] - x[1]) > 3 * (y[2] - x[2])) }' ||
   fail "a held key did not run the replay fast: from '$before' to '$after' (machine, wall)"

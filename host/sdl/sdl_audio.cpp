@@ -168,10 +168,11 @@ bool SdlAudio::Open(std::string* error) {
   // On PipeWire the lead holds a cycle more: a woken cue then comes after
   // the graph's first cycle on its own, which shows the cycle it played the
   // wake's burst on (a wake at the edge of a cycle may go to either).
-  const int margin = kMarginSamples * obtained.freq / kRate + (PipeWire() ? obtained.samples : 0);
+  const bool pipewire = PipeWire();
+  const int margin = kMarginSamples * obtained.freq / kRate + (pipewire ? obtained.samples : 0);
   auto wave = std::make_unique<SpeakerWave>(obtained.freq, obtained.samples, amplitude_, margin,
                                             kRestSamples * obtained.freq / kRate);
-  if (PipeWire()) wave->KeepsItsCycle();
+  if (pipewire) wave->KeepsItsCycle();
   const uint64_t now = now_();
   {
     std::lock_guard<std::mutex> lock(mutex_);
